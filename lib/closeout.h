@@ -1,0 +1,12 @@
+// The exit-time check of standard output and standard error, registered
+// with atexit so that a lost write is reported once, as "write error".
+#pragma once
+
+namespace vek {
+
+void close_stdout_set_file_name(const char *file);
+void close_stdout_set_ignore_EPIPE(bool ignore);
+// Closes both streams; on a failure ends the process with exit_failure.
+void close_stdout();
+
+}  // namespace vek

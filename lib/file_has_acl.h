@@ -1,0 +1,20 @@
+// Whether a file carries an access control list beyond its permission bits.
+// Answers 1 (it does), 0 (it does not, or the file system has no ACLs) or
+// -1 with errno set; nothing is printed.
+#pragma once
+#include <sys/acl.h>
+#include <sys/stat.h>
+
+namespace vek {
+
+// SB is NAME's status as the caller fetched it; a symbolic link never has
+// an ACL of its own.  When ACLs are unsupported for NAME the result is 0
+// with errno left at the library's reason, so the caller can tell "no ACL"
+// from "cannot have one".
+int file_has_acl(const char *name, const struct stat *sb);
+
+// 1 when ACL holds an entry besides the owner, owning-group and other
+// entries, 0 when it holds only those, -1 when walking it fails.
+int acl_access_nontrivial(acl_t acl);
+
+}  // namespace vek

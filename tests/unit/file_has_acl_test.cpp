@@ -1,0 +1,155 @@
+#include "file_has_acl.h"
+
+#include <acl/libacl.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vek {
+namespace {
+
+class FileHasAcl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vek-acl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            remove(it->c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string make_file(const char *name) {
+        std::string path = dir_ + "/" + name;
+        int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        made_.push_back(path);
+        return path;
+    }
+    std::string make_dir(const char *name) {
+        std::string path = dir_ + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+        made_.push_back(path);
+        return path;
+    }
+    std::string make_link(const char *name, const std::string &target) {
+        std::string path = dir_ + "/" + name;
+        EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        made_.push_back(path);
+        return path;
+    }
+    // False when the file system here cannot store ACLs.
+    bool set_acl(const std::string &path, acl_type_t type, const char *text) {
+        acl_t acl = acl_from_text(text);
+        EXPECT_NE(acl, nullptr);
+        int r = acl_set_file(path.c_str(), type, acl);
+        int err = errno;
+        acl_free(acl);
+        if (r != 0 && err != ENOTSUP) ADD_FAILURE() << "acl_set_file: " << strerror(err);
+        return r == 0;
+    }
+    std::string dir_;
+    std::vector<std::string> made_;
+};
+
+const char *const extended = "u::rw-,u:12345:r--,g::r--,m::r--,o::r--";
+
+struct stat lstat_of(const std::string &path) {
+    struct stat sb {};
+    EXPECT_EQ(lstat(path.c_str(), &sb), 0);
+    return sb;
+}
+
+TEST_F(FileHasAcl, ReportsExtendedAccessAndDefaultAcls) {
+    std::string plain = make_file("plain");
+    std::string with_access = make_file("access");
+    std::string with_default = make_dir("default");
+    std::string bare_dir = make_dir("bare");
+    if (!set_acl(with_access, ACL_TYPE_ACCESS, extended)) GTEST_SKIP() << "no ACL support in /tmp";
+    ASSERT_TRUE(set_acl(with_default, ACL_TYPE_DEFAULT, extended));
+    // Permission bits alone, even when written as an ACL, are not an extended ACL.
+    ASSERT_TRUE(set_acl(plain, ACL_TYPE_ACCESS, "u::rw-,g::r--,o::r--"));
+
+    struct Case {
+        const std::string &path;
+        int expected;
+    } const cases[] = {{plain, 0}, {with_access, 1}, {with_default, 1}, {bare_dir, 0}};
+    for (const Case &c : cases) {
+        struct stat sb = lstat_of(c.path);
+        EXPECT_EQ(file_has_acl(c.path.c_str(), &sb), c.expected) << c.path;
+    }
+}
+
+TEST_F(FileHasAcl, SymbolicLinkNeverHasAcl) {
+    std::string target = make_file("target");
+    if (!set_acl(target, ACL_TYPE_ACCESS, extended)) GTEST_SKIP() << "no ACL support in /tmp";
+    std::string link = make_link("link", target);
+    struct stat link_sb = lstat_of(link);
+    EXPECT_EQ(file_has_acl(link.c_str(), &link_sb), 0);
+    // Followed by the caller, the link answers for its target.
+    struct stat target_sb {};
+    ASSERT_EQ(stat(link.c_str(), &target_sb), 0);
+    EXPECT_EQ(file_has_acl(link.c_str(), &target_sb), 1);
+}
+
+TEST_F(FileHasAcl, MissingFileIsAnError) {
+    std::string path = dir_ + "/absent";
+    struct stat sb {};
+    sb.st_mode = S_IFREG | 0644;
+    errno = 0;
+    EXPECT_EQ(file_has_acl(path.c_str(), &sb), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(FileHasAclUnsupported, ReturnsZeroAndKeepsErrno) {
+    const char *path = "/proc/self/status";
+    if (acl_extended_file(path) >= 0 || errno != EOPNOTSUPP)
+        GTEST_SKIP() << path << " does not refuse ACLs here";
+    struct stat sb {};
+    ASSERT_EQ(lstat(path, &sb), 0);
+    errno = 0;
+    EXPECT_EQ(file_has_acl(path, &sb), 0);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+}
+
+TEST(AclAccessNontrivial, TellsNamedEntriesFromPermissionBits) {
+    struct Case {
+        const char *text;
+        int expected;
+    } const cases[] = {
+        {"u::rw-,g::r--,o::r--", 0},
+        {"u::rwx,g::---,o::---", 0},
+        {"u::rw-,u:12345:r--,g::r--,m::r--,o::r--", 1},
+        {"u::rw-,g::r--,g:54321:rwx,m::rwx,o::---", 1},
+        // Only a mask is enough to leave the trivial case.
+        {"u::rw-,g::r--,m::r--,o::r--", 1},
+    };
+    for (const Case &c : cases) {
+        acl_t acl = acl_from_text(c.text);
+        ASSERT_NE(acl, nullptr) << c.text;
+        EXPECT_EQ(acl_access_nontrivial(acl), c.expected) << c.text;
+        acl_free(acl);
+    }
+}
+
+TEST(AclAccessNontrivial, EmptyAclIsTrivialAndInvalidOneFails) {
+    acl_t empty = acl_init(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(acl_access_nontrivial(empty), 0);
+    acl_free(empty);
+    EXPECT_EQ(acl_access_nontrivial(nullptr), -1);
+}
+
+}  // namespace
+}  // namespace vek
