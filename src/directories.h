@@ -1,0 +1,34 @@
+// Directory listing: the pending-directory stack, the hidden-name and
+// pattern filters, and the reading and printing of one directory.
+#pragma once
+
+namespace vek {
+
+struct pending {
+    char *name;      // null marks the end of a directory's subdirectories
+    char *realname;  // shown in the heading instead of name when set
+    bool command_line_arg;
+    pending *next;
+};
+
+extern pending *pending_dirs;
+// Whether directory headings are printed.
+extern bool print_dir_name;
+
+void add_ignore_pattern(const char *pattern);
+void add_hide_pattern(const char *pattern);
+// True for a name read from a directory that the filters hide.
+bool file_ignored(const char *name);
+
+void queue_directory(const char *name, const char *realname, bool command_line_arg);
+void free_pending_ent(pending *p);
+// Moves the directories of the sorted table to the pending stack; DIRNAME is
+// null at the command-line level, else the directory just read.
+void extract_dirs_from_files(const char *dirname, bool command_line_arg);
+void print_dir(const char *name, const char *realname, bool command_line_arg);
+
+// Lists every pending directory.  CMDLINE_PRINTED says whether entries were
+// printed at the command-line level; N_FILES is the number of operands.
+void list_pending_dirs(bool cmdline_printed, int n_files);
+
+}  // namespace vek

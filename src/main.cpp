@@ -1,0 +1,68 @@
+// The driver: start-up, the listing of the operands and of every pending
+// directory, and the end of the run.
+#include <libintl.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "closeout.h"
+#include "columns.h"
+#include "config.h"
+#include "directories.h"
+#include "entries.h"
+#include "exit_status.h"
+#include "exitfail.h"
+#include "options.h"
+#include "output.h"
+#include "positions.h"
+#include "progname.h"
+#include "settings.h"
+#include "sorting.h"
+#include "xalloc_die.h"
+
+using namespace vek;
+
+int main(int argc, char **argv) {
+    set_program_name(argv[0]);
+    setlocale(LC_ALL, "");
+    bindtextdomain("fernbox", VEK_LOCALEDIR);
+    textdomain("fernbox");
+    exit_failure = VEK_FAILURE;
+    std::set_new_handler(xalloc_die);
+    atexit(close_stdout);
+    init_output();
+
+    const int i = decode_switches(argc, argv);
+    complete_settings();
+    init_entry_table();
+
+    const int n_files = argc - i;
+    if (n_files == 0) {
+        if (settings.immediate_dirs)
+            gobble_file(".", Filetype::directory, true, "");
+        else
+            queue_directory(".", nullptr, true);
+    } else {
+        for (int j = i; j < argc; j++)
+            gobble_file(argv[j], Filetype::unknown, true, "");
+    }
+
+    if (cwd_n_used != 0) {
+        sort_files();
+        if (!settings.immediate_dirs) extract_dirs_from_files(nullptr, true);
+    }
+
+    const bool cmdline_printed = cwd_n_used != 0;
+    if (cmdline_printed) {
+        print_current_files();
+        if (pending_dirs) {
+            put_char('\n');
+            nimbe_pos++;
+        }
+    }
+    list_pending_dirs(cmdline_printed, n_files);
+
+    if (settings.nimbe) print_nimbe_trailer();
+    return exit_status;
+}

@@ -1,0 +1,30 @@
+// Writing entry names as the listing shows them: quoted, optionally with
+// '?' for what cannot be shown, coloured, and followed by a type indicator.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+
+#include "entries.h"
+#include "positions.h"
+#include "quotearg.h"
+
+namespace vek {
+
+// Quotes NAME with OPTIONS and writes it to OUT when OUT is not null.
+// Stores its display width through WIDTH when not null; returns its bytes.
+std::size_t quote_name(FILE *out, const char *name, const quoting_options *options,
+                       std::size_t *width);
+
+// Writes F's name (or its link target) to standard output with colour,
+// recording its offsets on STACK when not null; returns its bytes.
+std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimbe_stack *stack,
+                                    std::size_t start_col);
+
+// The indicator character for the entry, or 0 for none.
+char get_type_indicator(bool stat_ok, mode_t mode, Filetype type);
+// Writes the indicator, if any; true when one was written.
+bool print_type_indicator(bool stat_ok, mode_t mode, Filetype type);
+
+}  // namespace vek

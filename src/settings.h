@@ -1,0 +1,98 @@
+// The listing settings: one record, filled once while the options are
+// decoded and read through the const view `settings` everywhere else.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "quotearg.h"
+
+namespace vek {
+
+enum class Format { long_format, one_per_line, many_per_line, horizontal, with_commas };
+
+enum class Sort_type {
+    sort_none = -1,
+    sort_name,
+    sort_extension,
+    sort_size,
+    sort_version,
+    sort_time,
+    sort_numtypes
+};
+
+enum class Time_type { time_mtime, time_ctime, time_atime, time_numtypes };
+
+enum class Time_style {
+    full_iso_time_style,
+    long_iso_time_style,
+    iso_time_style,
+    locale_time_style
+};
+
+enum class Indicator_style { none, slash, file_type, classify };
+
+enum class Dereference_symlink {
+    DEREF_UNDEFINED = 1,
+    DEREF_NEVER,
+    DEREF_COMMAND_LINE_ARGUMENTS,
+    DEREF_COMMAND_LINE_SYMLINK_TO_DIR,
+    DEREF_ALWAYS
+};
+
+enum class Color_type { color_never, color_always, color_if_tty };
+
+enum class Ignore_mode { IGNORE_DEFAULT, IGNORE_DOT_AND_DOTDOT, IGNORE_MINIMAL };
+
+// One element of a pattern list; the text points into argv or a literal.
+struct ignore_pattern {
+    const char *pattern;
+    ignore_pattern *next;
+};
+
+struct Settings {
+    bool color_symlink_as_referent = false;
+    bool print_scontext = false;
+    Format format = Format::one_per_line;
+    Time_type time_type = Time_type::time_mtime;
+    Sort_type sort_type = Sort_type::sort_name;
+    bool sort_reverse = false;
+    bool print_owner = true;
+    bool print_author = false;
+    bool print_group = true;
+    bool numeric_ids = false;
+    bool print_block_size = false;
+    int human_output_opts = 0;
+    std::uintmax_t output_block_size = 0;  // 0 until a size option or the environment sets it
+    int file_human_output_opts = 0;
+    std::uintmax_t file_output_block_size = 1;
+    bool nimbe = false;
+    Indicator_style indicator_style = Indicator_style::none;
+    bool print_with_color = false;
+    bool check_symlink_color = false;
+    bool print_inode = false;
+    Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
+    bool recursive = false;
+    bool immediate_dirs = false;
+    bool directories_first = false;
+    Ignore_mode ignore_mode = Ignore_mode::IGNORE_DEFAULT;
+    ignore_pattern *ignore_patterns = nullptr;
+    ignore_pattern *hide_patterns = nullptr;
+    bool qmark_funny_chars = false;
+    quoting_options *filename_quoting_options = nullptr;
+    quoting_options *dirname_quoting_options = nullptr;
+    std::size_t tabsize = 8;
+    std::size_t line_length = 80;
+    bool format_needs_stat = false;
+    bool format_needs_type = false;
+    // [0] for time stamps that are not recent, [1] for recent ones.
+    const char *long_time_format[2] = {"%b %e  %Y", "%b %e %H:%M"};
+    std::size_t max_idx = 0;
+};
+
+extern const Settings &settings;
+
+// Write access for the start-up code only (option decoding and the driver's
+// derivations); nothing changes the settings once the listing has begun.
+Settings &start_up_settings();
+
+}  // namespace vek
