@@ -1,0 +1,78 @@
+#include "mpsort.h"
+
+#include <cstring>
+
+namespace vek {
+
+namespace {
+
+void mpsort_with_tmp(const void **base, std::size_t n, const void **tmp, comparison_function cmp);
+
+// Sorts the N >= 2 pointers at BASE into TMP[0..N-1], leaving BASE in an
+// unspecified order; TMP also serves as scratch before the final merge.
+void mpsort_into_tmp(const void **base, std::size_t n, const void **tmp, comparison_function cmp) {
+    const std::size_t n1 = n / 2;
+    const std::size_t n2 = n - n1;
+    const void **b1 = base;
+    const void **b2 = base + n1;
+    mpsort_with_tmp(b2, n2, tmp, cmp);
+    mpsort_with_tmp(b1, n1, tmp, cmp);
+
+    std::size_t i1 = 0;
+    std::size_t i2 = 0;
+    std::size_t out = 0;
+    while (i1 < n1 && i2 < n2) {
+        // Ties take the first half's element, which keeps the sort stable.
+        if (cmp(b1[i1], b2[i2]) > 0)
+            tmp[out++] = b2[i2++];
+        else
+            tmp[out++] = b1[i1++];
+    }
+    if (i1 < n1)
+        memcpy(tmp + out, b1 + i1, (n1 - i1) * sizeof *tmp);
+    else
+        memcpy(tmp + out, b2 + i2, (n2 - i2) * sizeof *tmp);
+}
+
+// Sorts the N pointers at BASE in place with the N/2 slots at TMP as scratch.
+void mpsort_with_tmp(const void **base, std::size_t n, const void **tmp, comparison_function cmp) {
+    if (n <= 1) return;
+    if (n == 2) {
+        if (cmp(base[0], base[1]) > 0) {
+            const void *t = base[0];
+            base[0] = base[1];
+            base[1] = t;
+        }
+        return;
+    }
+
+    const std::size_t n1 = n / 2;
+    const std::size_t n2 = n - n1;
+    mpsort_with_tmp(base + n1, n2, tmp, cmp);
+    if (n1 < 2)
+        tmp[0] = base[0];
+    else
+        mpsort_into_tmp(base, n1, tmp, cmp);
+
+    // Merge from the front.  OUT never passes I2: it equals I1 + (I2 - N1)
+    // with I1 <= N1, so no unread element of the second half is overwritten.
+    std::size_t i1 = 0;
+    std::size_t i2 = n1;
+    std::size_t out = 0;
+    while (i1 < n1 && i2 < n) {
+        if (cmp(tmp[i1], base[i2]) > 0)
+            base[out++] = base[i2++];
+        else
+            base[out++] = tmp[i1++];
+    }
+    // A leftover of the second half is already where it belongs.
+    if (i1 < n1) memcpy(base + out, tmp + i1, (n1 - i1) * sizeof *base);
+}
+
+}  // namespace
+
+void mpsort(const void **base, std::size_t n, comparison_function cmp) {
+    mpsort_with_tmp(base, n, base + n, cmp);
+}
+
+}  // namespace vek

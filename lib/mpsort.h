@@ -1,0 +1,19 @@
+// Stable merge sort of an array of untyped pointers.  It allocates nothing:
+// the n/2 pointer slots directly behind the n being sorted serve as scratch.
+// Only pointers move, every comparison consumes one element, and no index
+// depends on what the comparison returns, so the sort ends and stays within
+// those n + n/2 slots even when the comparison function is inconsistent.
+#pragma once
+#include <cstddef>
+
+namespace vek {
+
+// Negative when the first argument goes before the second, positive when
+// after, 0 when they are equal.
+using comparison_function = int (*)(const void *, const void *);
+
+// Sorts BASE[0..N-1]; BASE[N..N+N/2-1] must be writable and are clobbered.
+// Equal elements keep their input order.
+void mpsort(const void **base, std::size_t n, comparison_function cmp);
+
+}  // namespace vek
