@@ -1,0 +1,184 @@
+// End-to-end test harness. Fixture builds a file tree with exact modes, time
+// stamps, links, special files and names of any bytes in a fresh temporary
+// directory, and removes it afterwards. Command describes one start of a program
+// (exact argv, working directory, an environment built from scratch, chosen
+// standard streams, optionally a pseudo-terminal of a given size) and run()
+// performs it, returning both outputs and how the program ended. Locales beyond
+// C and C.UTF-8 are made on demand, once per test process. EXPECT_BYTES_EQ
+// compares exactly and shows differences byte by byte.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <ctime>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vek::e2e {
+
+// VEK_TEST_BIN_DIR "/" NAME, for the built programs "vek", "vekcol" and "veklong".
+std::string program(const char *name);
+
+// A time stamp of SEC seconds and NSEC nanoseconds since the epoch.
+timespec stamp(time_t sec, long nsec = 0);
+// A time stamp given as a UTC calendar date; MONTH counts from 1.
+timespec utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+             long nsec = 0);
+
+enum class Device { character, block };
+
+// A fresh directory under $TMPDIR (or /tmp), removed with all it holds at
+// destruction, even where modes forbid reading or writing. The builders take
+// paths relative to the root (any bytes but NUL), make missing parents with
+// mode 0755, set the mode given with chmod after creation so the umask does not
+// matter, and mark the test failed, naming the path and the reason, when a step
+// fails. Creating an entry changes its directory's times: set times last.
+class Fixture {
+  public:
+    Fixture();
+    ~Fixture();
+    Fixture(const Fixture &) = delete;
+    Fixture &operator=(const Fixture &) = delete;
+
+    // The absolute, symlink-free root.
+    const std::string &root() const { return root_; }
+    // The absolute path of REL; the root for an empty REL.
+    std::string path(std::string_view rel = {}) const;
+
+    // A regular file holding CONTENT, replacing any earlier one.
+    Fixture &file(const std::string &rel, std::string_view content = {}, mode_t mode = 0644);
+    // A regular file of SIZE zero bytes, all written, so its blocks are allocated.
+    Fixture &file(const std::string &rel, off_t size, mode_t mode = 0644);
+    // A regular file of SIZE bytes with no data blocks, for sizes too big to write.
+    Fixture &sparse_file(const std::string &rel, off_t size, mode_t mode = 0644);
+    // A directory; an existing one just gets MODE.
+    Fixture &dir(const std::string &rel, mode_t mode = 0755);
+    Fixture &symlink(const std::string &rel, const std::string &target);
+    // A new name REL for the existing entry EXISTING (relative to the root too).
+    Fixture &hardlink(const std::string &rel, const std::string &existing);
+    Fixture &fifo(const std::string &rel, mode_t mode = 0644);
+    // A socket file left behind by binding a Unix socket and closing it.
+    Fixture &socket(const std::string &rel, mode_t mode = 0755);
+    // False without the privilege to make device files (the test then skips);
+    // other failures also fail the test.
+    bool device(const std::string &rel, Device kind, unsigned major, unsigned minor,
+                mode_t mode = 0644);
+    // Follows a symbolic link, as links have no mode of their own.
+    Fixture &chmod(const std::string &rel, mode_t mode);
+    // Access and modification times of REL itself, never of a link's target.
+    Fixture &times(const std::string &rel, timespec atime, timespec mtime);
+    Fixture &times(const std::string &rel, timespec both) { return times(rel, both, both); }
+
+  private:
+    bool make_parents(const std::string &rel);
+    bool set_mode(const std::string &rel, mode_t mode);
+
+    std::string root_;
+};
+
+// Where the child's standard output goes when it is not on a terminal.
+enum class Stdout { pipe, dev_full, closed };
+
+struct Result {
+    std::string out, err;
+    int status = -1;  // the exit code; -1 when the program did not exit
+    bool signaled = false;
+    int signal = 0;
+    bool timed_out = false;  // killed with SIGKILL after the time limit
+};
+
+void PrintTo(const Result &result, std::ostream *os);
+std::ostream &operator<<(std::ostream &os, const Result &result);
+
+// One start of a program. By default: argv[0] is the executable's last
+// component, the working directory is the test's own, the environment holds
+// only PATH=/usr/bin:/bin, LC_ALL=C and TZ=UTC, standard input is /dev/null,
+// standard output and standard error are captured through pipes, and the
+// program is killed after 20 seconds.
+class Command {
+  public:
+    explicit Command(std::string executable);
+
+    Command &argv0(std::string name);
+    Command &arg(std::string argument);
+    Command &args(std::initializer_list<std::string> arguments);
+    Command &cwd(std::string dir);
+    // Sets or replaces one variable, defaults included.
+    Command &env(std::string name, std::string value);
+    // Removes one variable, defaults included.
+    Command &unset(std::string name);
+    // LC_ALL=NAME, with LOCPATH=locale_dir() unless NAME is built in (C, POSIX,
+    // C.UTF-8). Call ensure_locale first.
+    Command &locale(std::string name);
+    Command &stdout_to(Stdout where);
+    // Standard output on a new pseudo-terminal of ROWS x COLS that is the
+    // program's controlling terminal, in raw mode so bytes pass unchanged.
+    // Standard input and standard error join it only when asked; stdout_to()
+    // does not apply.
+    Command &terminal(unsigned short rows, unsigned short cols);
+    Command &stdin_on_terminal();
+    Command &stderr_on_terminal();
+    Command &timeout(std::chrono::milliseconds limit);
+    // Sends SIG to the program once its standard output contains SEEN (any
+    // output when SEEN is empty).
+    Command &signal_after(std::string seen, int sig);
+
+    // What the program gets: its argv and its environment ("NAME=value").
+    std::vector<std::string> argv() const;
+    std::vector<std::string> environment() const;
+
+  private:
+    friend Result run(const Command &spec);
+
+    std::string executable_;
+    std::optional<std::string> argv0_;
+    std::vector<std::string> args_;
+    std::string cwd_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env_changes_;
+    Stdout stdout_ = Stdout::pipe;
+    bool terminal_ = false;
+    unsigned short rows_ = 0, cols_ = 0;
+    bool stdin_on_terminal_ = false, stderr_on_terminal_ = false;
+    std::chrono::milliseconds timeout_{20000};
+    std::optional<std::string> signal_seen_;
+    int signal_ = 0;
+};
+
+// Starts the program, reads both outputs until they close and waits for it.
+// A program that cannot be started fails the test and yields status 127.
+Result run(const Command &spec);
+
+// One temporary directory per test process for made locales, created on first
+// use and removed at exit.
+const std::string &locale_dir();
+// Makes locale NAME (language_TERRITORY.CHARSET[@modifier], e.g. "en_US.UTF-8"
+// or "zh_CN.GB18030") in locale_dir() from the system's locale sources, once.
+// True when it is usable; built-in locales need nothing.
+bool ensure_locale(const std::string &name);
+
+// Expected output written as a raw string literal that starts on the line
+// after R"( : drops that one leading newline.
+std::string text(std::string_view raw);
+// Each line followed by a newline.
+std::string lines(std::initializer_list<std::string_view> each);
+// BYTES as a C-like string body: printable ASCII as is, \\ \" \n \t \r, and
+// \xHH for every other byte.
+std::string escaped(std::string_view bytes);
+
+// A gtest predicate-formatter: exact equality, reporting both sides line by
+// line, escaped, and where they first differ.
+::testing::AssertionResult bytes_equal(const char *expected_expr, const char *actual_expr,
+                                       std::string_view expected, std::string_view actual);
+
+}  // namespace vek::e2e
+
+#define EXPECT_BYTES_EQ(expected, actual) \
+    EXPECT_PRED_FORMAT2(::vek::e2e::bytes_equal, expected, actual)
+#define ASSERT_BYTES_EQ(expected, actual) \
+    ASSERT_PRED_FORMAT2(::vek::e2e::bytes_equal, expected, actual)
