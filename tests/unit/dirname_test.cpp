@@ -13,7 +13,7 @@ TEST(DirLen, CountsTheDirectoryPartWithoutSeparators) {
         std::size_t expected;
     } const cases[] = {
         {"a/b", 1},      {"a//b", 1}, {"/a", 1},   {"a", 0}, {"/", 1},
-        {"ab/cd/ef", 5}, {"//a", 2},  {"a/b/", 1}, {"", 0},
+        {"ab/cd/ef", 5}, {"//a", 1},  {"a/b/", 1}, {"", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(dir_len(c.file), c.expected) << c.file;

@@ -1,0 +1,17 @@
+// The canonical name of the current locale's character set.  The system's
+// codeset name is mapped through the alias file "charset.alias" (in
+// $CHARSETALIASDIR, else /usr/lib), which is read once per process; a missing
+// or unreadable file, or one that is a symbolic link, counts as empty.
+#pragma once
+
+namespace vek {
+
+// Never null and never empty ("ASCII" for an unknown character set).  The
+// string belongs to this module or to the system library.
+const char *locale_charset();
+
+// For tests only: forgets the alias list, so that the next locale_charset
+// reads the alias file again.  Invalidates earlier results that came from it.
+void locale_charset_reset_for_testing();
+
+}  // namespace vek
