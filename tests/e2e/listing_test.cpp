@@ -195,7 +195,7 @@ TEST(Streaming, UnsortedOnePerLineListsEveryEntry) {
     Fixture fx;
     std::vector<std::string> names;
     for (int i = 0; i < 300; i++) {
-        names.push_back("n" + std::to_string(i));
+        names.push_back(std::string("n").append(std::to_string(i)));
         fx.file(names.back());
     }
     std::sort(names.begin(), names.end());
