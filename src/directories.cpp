@@ -6,21 +6,27 @@
 #include <fnmatch.h>
 #include <libintl.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "basename.h"
 #include "colour.h"
 #include "columns.h"
 #include "entries.h"
+#include "exit_status.h"
 #include "filenamecat.h"
+#include "hash.h"
 #include "human.h"
 #include "names.h"
 #include "output.h"
 #include "positions.h"
+#include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
+#include "xalloc_die.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -77,6 +83,61 @@ Filetype type_of_dirent(const dirent *next) {
         default:
             return unknown;
     }
+}
+
+// The identity of a directory being listed.
+struct dev_ino {
+    ino_t st_ino;
+    dev_t st_dev;
+};
+
+// The directories from the top of the listing down to the current one, as a
+// set for the loop test and as a stack to know which one a marker ends.
+// Present only with recursion.
+Hash_table *active_dir_set;
+std::vector<dev_ino> dev_ino_obstack;
+
+std::size_t dev_ino_hash(const void *x, std::size_t table_size) {
+    return static_cast<const dev_ino *>(x)->st_ino % table_size;
+}
+
+bool dev_ino_compare(const void *x, const void *y) {
+    const auto *a = static_cast<const dev_ino *>(x);
+    const auto *b = static_cast<const dev_ino *>(y);
+    return a->st_ino == b->st_ino && a->st_dev == b->st_dev;
+}
+
+void dev_ino_free(void *x) {
+    free(x);
+}
+
+// True when the directory is already being listed higher up.
+bool visit_dir(dev_t dev, ino_t ino) {
+    auto *ent = static_cast<dev_ino *>(xmalloc(sizeof(dev_ino)));
+    ent->st_ino = ino;
+    ent->st_dev = dev;
+    void *found = hash_insert(active_dir_set, ent);
+    if (!found) xalloc_die();
+    if (found != ent) {
+        dev_ino_free(ent);
+        return true;
+    }
+    return false;
+}
+
+dev_ino dev_ino_pop() {
+    if (dev_ino_obstack.empty()) abort();
+    dev_ino di = dev_ino_obstack.back();
+    dev_ino_obstack.pop_back();
+    return di;
+}
+
+// Ends the listing of the directory whose marker was just taken.
+void forget_active_dir() {
+    dev_ino di = dev_ino_pop();
+    void *found = hash_delete(active_dir_set, &di);
+    if (!found) abort();
+    dev_ino_free(found);
 }
 
 bool first_heading = true;
@@ -157,7 +218,21 @@ void free_pending_ent(pending *p) {
     free(p);
 }
 
+void init_loop_detection() {
+    active_dir_set = hash_initialize(30, nullptr, dev_ino_hash, dev_ino_compare, dev_ino_free);
+    if (!active_dir_set) xalloc_die();
+}
+
+void end_loop_detection() {
+    if (!active_dir_set) return;
+    if (hash_get_n_entries(active_dir_set) != 0) abort();
+    hash_free(active_dir_set);
+}
+
 void extract_dirs_from_files(const char *dirname, bool command_line_arg) {
+    // The marker is taken after every subdirectory pushed below it.
+    if (dirname && active_dir_set) queue_directory(nullptr, dirname, false);
+
     // Walk backwards so that the stack hands the directories out in order.
     for (std::size_t i = cwd_n_used; i-- != 0;) {
         fileinfo *f = sorted_file[i];
@@ -188,6 +263,25 @@ void print_dir(const char *name, const char *realname, bool command_line_arg) {
     if (!dirp) {
         file_failure(command_line_arg, translate("cannot open directory %s"), name);
         return;
+    }
+
+    if (active_dir_set) {
+        struct stat dir_stat;
+        const int fd = dirfd(dirp);
+        if ((fd >= 0 ? fstat(fd, &dir_stat) : stat(name, &dir_stat)) < 0) {
+            file_failure(command_line_arg, translate("cannot determine device and inode of %s"),
+                         name);
+            closedir(dirp);
+            return;
+        }
+        if (visit_dir(dir_stat.st_dev, dir_stat.st_ino)) {
+            error(0, 0, translate("%s: not listing already-listed directory"),
+                  quotearg_colon(name));
+            closedir(dirp);
+            set_exit_status(true);
+            return;
+        }
+        dev_ino_obstack.push_back({dir_stat.st_ino, dir_stat.st_dev});
     }
 
     if (settings.recursive || print_dir_name) print_heading(name, realname);
@@ -233,6 +327,11 @@ void list_pending_dirs(bool cmdline_printed, int n_files) {
     while (pending_dirs) {
         pending *thispend = pending_dirs;
         pending_dirs = pending_dirs->next;
+        if (active_dir_set && !thispend->name) {
+            forget_active_dir();
+            free_pending_ent(thispend);
+            continue;
+        }
         print_dir(thispend->name, thispend->realname, thispend->command_line_arg);
         free_pending_ent(thispend);
         print_dir_name = true;

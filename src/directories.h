@@ -20,6 +20,11 @@ void add_hide_pattern(const char *pattern);
 // True for a name read from a directory that the filters hide.
 bool file_ignored(const char *name);
 
+// With recursion: the set of directories being listed, which refuses to
+// enter one of them again; at the end it must be empty.
+void init_loop_detection();
+void end_loop_detection();
+
 void queue_directory(const char *name, const char *realname, bool command_line_arg);
 void free_pending_ent(pending *p);
 // Moves the directories of the sorted table to the pending stack; DIRNAME is

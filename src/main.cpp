@@ -35,6 +35,7 @@ int main(int argc, char **argv) {
 
     const int i = decode_switches(argc, argv);
     complete_settings();
+    if (settings.recursive) init_loop_detection();
     init_entry_table();
 
     const int n_files = argc - i;
@@ -64,5 +65,6 @@ int main(int argc, char **argv) {
     list_pending_dirs(cmdline_printed, n_files);
 
     if (settings.nimbe) print_nimbe_trailer();
+    end_loop_detection();
     return exit_status;
 }
