@@ -1,0 +1,2 @@
+// End-to-end tests; see harness.h.
+#include "harness.h"
