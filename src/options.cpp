@@ -297,7 +297,7 @@ int decode_switches(int argc, char **argv) {
 
     read_environment(s);
 
-    char *time_style_option = nullptr;
+    const char *time_style_option = nullptr;
     bool sort_type_specified = false;
     bool kibibytes_specified = false;
 
@@ -472,7 +472,7 @@ int decode_switches(int argc, char **argv) {
                 break;
             case FULL_TIME_OPTION:
                 s.format = Format::long_format;
-                time_style_option = const_cast<char *>("full-iso");
+                time_style_option = "full-iso";
                 break;
             case COLOR_OPTION: {
                 Color_type when = optarg ? xargmatch("--color", optarg, color_args, color_types)

@@ -607,8 +607,11 @@ Result run(const Command &spec) {
     Fd &out_fd = spec.terminal_ ? master : out_read;
     const auto deadline = std::chrono::steady_clock::now() + spec.timeout_;
     bool signal_sent = !spec.signal_seen_;
+    // The terminal stays open until the program is reaped: closing the master
+    // while it is still exiting would hang it up.
+    bool out_done = false;
     char buffer[1 << 16];
-    while (out_fd.valid() || err_read.valid()) {
+    while ((out_fd.valid() && !out_done) || err_read.valid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
@@ -622,7 +625,7 @@ Result run(const Command &spec) {
         Fd *sources[2];
         std::string *sinks[2];
         nfds_t count = 0;
-        if (out_fd.valid()) {
+        if (out_fd.valid() && !out_done) {
             watched[count] = {out_fd.get(), POLLIN, 0};
             sources[count] = &out_fd;
             sinks[count++] = &result.out;
@@ -647,7 +650,10 @@ Result run(const Command &spec) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else if (n == 0 || errno == EIO) {
                 // EIO: the terminal's last slave descriptor was closed.
-                sources[i]->reset();
+                if (sources[i] == &master)
+                    out_done = true;
+                else
+                    sources[i]->reset();
             } else if (errno != EINTR && errno != EAGAIN) {
                 ADD_FAILURE() << "run: read: " << std::strerror(errno);
                 sources[i]->reset();

@@ -1,2 +1,230 @@
-// End-to-end tests; see harness.h.
+// The usage hint, the help text and the version text.
+#include <string>
+#include <vector>
+
 #include "harness.h"
+
+namespace vek::e2e {
+namespace {
+
+// Everything between the usage line and the closing lines.
+const std::string help_body = text(R"--(
+List information about the FILEs (the current directory by default).
+Sort entries alphabetically if none of -cftuvSUX nor --sort is specified.
+
+Mandatory arguments to long options are mandatory for short options too.
+  -a, --all                  do not ignore entries starting with .
+  -A, --almost-all           do not list implied . and ..
+      --author               with -l, print the author of each file
+  -b, --escape               print C-style escapes for nongraphic characters
+      --block-size=SIZE      scale sizes by SIZE before printing them.  E.g.,
+                               '--block-size=M' prints sizes in units of
+                               1,048,576 bytes.  See SIZE format below.
+  -B, --ignore-backups       do not list implied entries ending with ~
+  -c                         with -lt: sort by, and show, ctime (time of last
+                               modification of file status information)
+                               with -l: show ctime and sort by name
+                               otherwise: sort by ctime, newest first
+  -C                         list entries by columns
+      --color[=WHEN]         colorize the output.  WHEN defaults to 'always'
+                               or can be 'never' or 'auto'.  More info below
+  -d, --directory            list directory entries instead of contents,
+                               and do not dereference symbolic links
+  -D, --nimbe                generate output designed for Vells' nimbe mode
+  -f                         do not sort, enable -aU, disable -ls --color
+  -F, --classify             append indicator (one of */=>@|) to entries
+      --file-type            likewise, except do not append '*'
+      --format=WORD          across -x, commas -m, horizontal -x, long -l,
+                               single-column -1, verbose -l, vertical -C
+      --full-time            like -l --time-style=full-iso
+  -g                         like -l, but do not list owner
+      --group-directories-first
+                             group directories before files.
+                               augment with a --sort option, but any
+                               use of --sort=none (-U) disables grouping
+  -G, --no-group             in a long listing, don't print group names
+  -h, --human-readable       with -l, print sizes in human readable format
+                               (e.g., 1K 234M 2G)
+      --si                   likewise, but use powers of 1000 not 1024
+  -H, --dereference-command-line
+                             follow symbolic links listed on the command line
+      --dereference-command-line-symlink-to-dir
+                             follow each command line symbolic link
+                             that points to a directory
+      --hide=PATTERN         do not list implied entries matching shell PATTERN
+                               (overridden by -a or -A)
+      --indicator-style=WORD  append indicator with style WORD to entry names:
+                               none (default), slash (-p),
+                               file-type (--file-type), classify (-F)
+  -i, --inode                print the index number of each file
+  -I, --ignore=PATTERN       do not list implied entries matching shell PATTERN
+  -k, --kibibytes            use 1024-byte blocks
+  -l                         use a long listing format
+  -L, --dereference          when showing file information for a symbolic
+                               link, show information for the file the link
+                               references rather than for the link itself
+  -m                         fill width with a comma separated list of entries
+  -n, --numeric-uid-gid      like -l, but list numeric user and group IDs
+  -N, --literal              print raw entry names (don't treat e.g. control
+                               characters specially)
+  -o                         like -l, but do not list group information
+  -p, --indicator-style=slash
+                             append / indicator to directories
+  -q, --hide-control-chars   print ? instead of non graphic characters
+      --show-control-chars   show non graphic characters as-is (default
+                             unless program is 'vek' and output is a terminal)
+  -Q, --quote-name           enclose entry names in double quotes
+      --quoting-style=WORD   use quoting style WORD for entry names:
+                               literal, locale, shell, shell-always, c, escape
+  -r, --reverse              reverse order while sorting
+  -R, --recursive            list subdirectories recursively
+  -s, --size                 print the allocated size of each file, in blocks
+  -S                         sort by file size
+      --sort=WORD            sort by WORD instead of name: none -U,
+                             extension -X, size -S, time -t, version -v
+      --time=WORD            with -l, show time as WORD instead of modification
+                             time: atime -u, access -u, use -u, ctime -c,
+                             or status -c; use specified time as sort key
+                             if --sort=time
+      --time-style=STYLE     with -l, show times using style STYLE:
+                             full-iso, long-iso, iso, locale, +FORMAT.
+                             FORMAT is interpreted like 'tymo'; if FORMAT is
+                             FORMAT1<newline>FORMAT2, FORMAT1 applies to
+                             non-recent files and FORMAT2 to recent files;
+                             if STYLE is prefixed with 'posix-', STYLE
+                             takes effect only outside the POSIX locale
+  -t                         sort by modification time, newest first
+  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8
+  -u                         with -lt: sort by, and show, access time
+                               with -l: show access time and sort by name
+                               otherwise: sort by access time
+  -U                         do not sort; list entries in directory order
+  -v                         natural sort of (version) numbers within text
+  -w, --width=COLS           assume screen width instead of current value
+  -x                         list entries by lines instead of by columns
+  -X                         sort alphabetically by entry extension
+  -Z, --context              print any SELinux security context of each file
+  -1                         list one file per line
+      --help     display this help and exit
+      --version  output version information and exit
+
+SIZE is an integer and optional unit (example: 10M is 10*1024*1024).  Units
+are K, M, G, T, P, E, Z, Y (powers of 1024) or KB, MB, ... (powers of 1000).
+
+Using color to distinguish file types is disabled both by default and
+with --color=never.  With --color=auto, vek emits color codes only when
+standard output is connected to a terminal.  The VEK_COLORS environment
+variable can change the settings.  Use the chromset command to set it.
+
+Exit status:
+ 0  if OK,
+ 1  if minor problems (e.g., cannot access subdirectory),
+ 2  if serious trouble (e.g., cannot access command-line argument).
+)--");
+
+// The whole help text for a program invoked as USAGE_NAME whose last
+// component is NAME; the translation line appears outside English locales.
+std::string help_text(const std::string &usage_name, const std::string &name,
+                      bool translation_line) {
+    std::string s = "Usage: " + usage_name + " [OPTION]... [FILE]...\n" + help_body;
+    s += "\nReport " + name + " bugs to https://vek.invalid/bugs\n";
+    s += "Ostra fernbox home page: <https://vek.invalid/>\n";
+    s += "General help for Ostra software: <https://vek.invalid/help/>\n";
+    if (translation_line)
+        s += "Report translation errors in " + name + " to <https://vek.invalid/translations/>\n";
+    s += "Read the full manual with: man " + name + "\n";
+    return s;
+}
+
+const std::string hint = "Try 'vek --help' for more information.\n";
+
+TEST(Help, FullTextInTheCLocale) {
+    Result r = run(Command(program("vek")).arg("--help"));
+    EXPECT_BYTES_EQ(help_text("vek", "vek", true), r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(Help, UsageLineShowsThePathClosingLinesTheName) {
+    Result r = run(Command(program("vek")).argv0("/usr/local/bin/vek").arg("--help"));
+    EXPECT_BYTES_EQ(help_text("/usr/local/bin/vek", "vek", true), r.out);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(Help, SameTextForEveryPersonality) {
+    for (const char *name : {"vekcol", "veklong"}) {
+        Result r = run(Command(program(name)).arg("--help"));
+        EXPECT_BYTES_EQ(help_text(name, name, true), r.out) << name;
+        EXPECT_EQ(0, r.status) << name;
+    }
+}
+
+TEST(Help, NoTranslationLineInEnglishLocales) {
+    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
+    Result r = run(Command(program("vek")).arg("--help").locale("en_US.UTF-8"));
+    EXPECT_BYTES_EQ(help_text("vek", "vek", false), r.out);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(Help, OptionsAreHandledInOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        std::string err;
+        int status;
+    } const cases[] = {
+        {{"--bogus", "--help"}, false, "vek: unrecognized option '--bogus'\n" + hint, 2},
+        {{"-w", "0", "--help"}, false, "vek: invalid line width: 0\n", 2},
+        {{"--help", "--bogus"}, true, "", 0},
+        {{"--help", "--version"}, true, "", 0},
+        {{"--he"}, true, "", 0},
+    };
+    for (const Case &c : cases) {
+        Command spec(program("vek"));
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec);
+        EXPECT_BYTES_EQ(c.help ? help_text("vek", "vek", true) : "", r.out) << c.args[0];
+        EXPECT_BYTES_EQ(c.err, r.err) << c.args[0];
+        EXPECT_EQ(c.status, r.status) << c.args[0];
+    }
+}
+
+TEST(Help, WriteErrorOnAFullDevice) {
+    for (const char *option : {"--help", "--version"}) {
+        Result r = run(Command(program("vek")).arg(option).stdout_to(Stdout::dev_full));
+        EXPECT_BYTES_EQ("vek: write error: No space left on device\n", r.err) << option;
+        EXPECT_EQ(2, r.status) << option;
+    }
+}
+
+TEST(Version, WholeText) {
+    Result r = run(Command(program("vek")).arg("--version"));
+    EXPECT_BYTES_EQ(text(R"(
+vek (Ostra fernbox) 0.1.0
+Copyright (C) 2026 The vek authors
+
+Licensed under the MIT License <https://opensource.org/licenses/MIT>.
+You are free to use, change and redistribute this program.
+It comes with no warranty of any kind, as far as the law allows.
+
+Written by the vek listing team and the fernbox maintainers.
+)"),
+                    r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(Version, FirstLineNamesThePersonality) {
+    for (const char *name : {"vek", "vekcol", "veklong"}) {
+        // The name comes from the build, not from how the program was invoked.
+        Result r = run(Command(program(name)).argv0("/opt/x").arg("--version"));
+        EXPECT_BYTES_EQ(std::string(name) + " (Ostra fernbox) 0.1.0\n",
+                        r.out.substr(0, r.out.find('\n') + 1))
+            << name;
+        EXPECT_EQ(0, r.status) << name;
+    }
+}
+
+}  // namespace
+}  // namespace vek::e2e
