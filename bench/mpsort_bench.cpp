@@ -1,14 +1,19 @@
-// Sorting 100,000 pointers to file names with mpsort, by byte order, by the
-// current locale's collation (set from the environment) and by version order.
+// Sorting 100,000 pointers with mpsort, by byte order, by the current
+// locale's collation (set from the environment) and by version order: first
+// pointers to the names themselves, then pointers to entry records that own
+// separately allocated names, as the listing sorts them, where the extra
+// indirection through records too large to stay in cache shows.
 #include <benchmark/benchmark.h>
 #include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "entries.h"
 #include "filevercmp.h"
 #include "mpsort.h"
 
@@ -72,11 +77,47 @@ int by_version(const void *a, const void *b) {
     return vek::filevercmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
-void sort_names(benchmark::State &state, vek::comparison_function cmp) {
-    const std::vector<std::string> &all = names();
-    std::vector<const void *> input;
-    for (const std::string &s : all)
-        input.push_back(s.c_str());
+const char *name_of(const void *entry) {
+    return static_cast<const vek::fileinfo *>(entry)->name;
+}
+int entry_by_strcmp(const void *a, const void *b) {
+    return strcmp(name_of(a), name_of(b));
+}
+int entry_by_strcoll(const void *a, const void *b) {
+    return strcoll(name_of(a), name_of(b));
+}
+int entry_by_version(const void *a, const void *b) {
+    return vek::filevercmp(name_of(a), name_of(b));
+}
+
+// The names themselves, in generation order.
+const std::vector<const void *> &name_pointers() {
+    static const std::vector<const void *> all = [] {
+        std::vector<const void *> v;
+        for (const std::string &s : names())
+            v.push_back(s.c_str());
+        return v;
+    }();
+    return all;
+}
+
+// One contiguous table of entries, each owning a copy of its name, in
+// generation order; the records live until the process ends.
+const std::vector<const void *> &entry_pointers() {
+    static const std::vector<const void *> all = [] {
+        auto *table = static_cast<vek::fileinfo *>(calloc(n_names, sizeof(vek::fileinfo)));
+        std::vector<const void *> v;
+        for (std::size_t i = 0; i < n_names; i++) {
+            table[i].name = strdup(names()[i].c_str());
+            v.push_back(&table[i]);
+        }
+        return v;
+    }();
+    return all;
+}
+
+void sort_pointers(benchmark::State &state, const std::vector<const void *> &input,
+                   vek::comparison_function cmp) {
     std::vector<const void *> vec(n_names + n_names / 2);
     for (auto _ : state) {
         // Restoring the input order costs little beside the sort itself.
@@ -89,18 +130,30 @@ void sort_names(benchmark::State &state, vek::comparison_function cmp) {
 }
 
 void BM_strcmp(benchmark::State &state) {
-    sort_names(state, by_strcmp);
+    sort_pointers(state, name_pointers(), by_strcmp);
 }
 void BM_strcoll(benchmark::State &state) {
-    sort_names(state, by_strcoll);
+    sort_pointers(state, name_pointers(), by_strcoll);
 }
 void BM_filevercmp(benchmark::State &state) {
-    sort_names(state, by_version);
+    sort_pointers(state, name_pointers(), by_version);
+}
+void BM_entries_strcmp(benchmark::State &state) {
+    sort_pointers(state, entry_pointers(), entry_by_strcmp);
+}
+void BM_entries_strcoll(benchmark::State &state) {
+    sort_pointers(state, entry_pointers(), entry_by_strcoll);
+}
+void BM_entries_filevercmp(benchmark::State &state) {
+    sort_pointers(state, entry_pointers(), entry_by_version);
 }
 
 BENCHMARK(BM_strcmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strcoll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_filevercmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_entries_strcmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_entries_strcoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_entries_filevercmp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
