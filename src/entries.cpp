@@ -7,7 +7,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,7 +186,7 @@ void init_entry_table() {
 int format_group_width(gid_t gid) {
     const char *name = settings.numeric_ids ? nullptr : getgroup(gid);
     if (name) return std::max(0, ostra_mbswidth(name, 0));
-    return snprintf(nullptr, 0, "%lu", static_cast<unsigned long>(gid));
+    return decimal_digits(gid);
 }
 
 std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_arg,
@@ -240,10 +239,11 @@ std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_ar
 
         if (long_format || s.print_scontext) {
             f->scontext = UNKNOWN_SECURITY_CONTEXT;
-            int n = long_format ? file_has_acl_cache(full_name, f) : 0;
+            const int n = long_format ? file_has_acl_cache(full_name, f) : 0;
+            const int err = errno;
             f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
             any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-            if (n < 0) error(0, errno, "%s", quotearg_colon(full_name));
+            if (n < 0) error(0, err, "%s", quotearg_colon(full_name));
         }
 
         if (S_ISLNK(f->stat.st_mode) && (long_format || s.check_symlink_color)) {
@@ -303,7 +303,8 @@ void clear_files() {
 }
 
 void file_failure(bool serious, const char *message, const char *file) {
-    error(0, errno, message, quotearg_colon(file));
+    const int err = errno;
+    error(0, err, message, quotearg_colon(file));
     set_exit_status(serious);
 }
 

@@ -44,10 +44,22 @@ bool timespec_less(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// The first "%b" that is a conversion of its own, or null; a "%%" pair is
+// a literal percent sign, so "%%b" holds no month.
+const char *find_month_conversion(const char *fmt) {
+    for (const char *p = fmt; (p = strchr(p, '%')); p += 2) {
+        if (p[1] == 'b') return p;
+        if (p[1] == '\0') break;
+    }
+    return nullptr;
+}
+
+// Formats a stamp into BUF (1001 bytes) with the month names padded to one
+// width, so that the time column lines up in every locale.
 std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int ns) {
     char rpl_fmt[sizeof abmon[0] + 100];
     const char *pb;
-    if (required_mon_width && (pb = strstr(fmt, "%b")) && strlen(fmt) <= 101) {
+    if (required_mon_width && strlen(fmt) <= 101 && (pb = find_month_conversion(fmt))) {
         char *pfmt = rpl_fmt;
         pfmt = static_cast<char *>(mempcpy(pfmt, fmt, static_cast<std::size_t>(pb - fmt)));
         pfmt = stpcpy(pfmt, abmon[tm->tm_mon]);
@@ -72,18 +84,34 @@ int long_time_expected_width() {
     return width;
 }
 
-// Writes NAME left-aligned in WIDTH columns, or ID right-aligned.
+void put_spaces(int n) {
+    for (; n > 0; n--)
+        put_char(' ');
+}
+
+// The number of characters of U in decimal.
+int decimal_width(std::uintmax_t u) {
+    char buf[INT_BUFSIZE_BOUND];
+    return static_cast<int>(buf + INT_BUFSIZE_BOUND - 1 - umaxtostr(u, buf));
+}
+
+// Writes NAME left-aligned in WIDTH columns, or else ID right-aligned, and a
+// space.
 void format_user_or_group(const char *name, unsigned long id, int width) {
     if (name) {
-        const int gap = width - ostra_mbswidth(name, 0);
-        const int pad = gap > 0 ? gap : 0;
-        put_str(name);
-        for (int i = 0; i <= pad; i++)
-            put_char(' ');
-        nimbe_pos += strlen(name) + static_cast<std::size_t>(pad) + 1;
+        const int pad = std::max(0, width - ostra_mbswidth(name, 0));
+        const std::size_t len = strlen(name);
+        put_bytes(name, len);
+        put_spaces(pad + 1);
+        nimbe_pos += len + static_cast<std::size_t>(pad) + 1;
     } else {
-        printf("%*lu ", width, id);
-        nimbe_pos += static_cast<std::size_t>(width) + 1;
+        char buf[INT_BUFSIZE_BOUND];
+        const char *digits = umaxtostr(id, buf);
+        const int len = static_cast<int>(buf + INT_BUFSIZE_BOUND - 1 - digits);
+        put_spaces(width - len);
+        put_bytes(digits, static_cast<std::size_t>(len));
+        put_char(' ');
+        nimbe_pos += static_cast<std::size_t>(std::max(width, len)) + 1;
     }
 }
 
@@ -109,7 +137,7 @@ char *append_aligned(char *p, const char *text, int width) {
 int format_user_width(uid_t u) {
     const char *name = settings.numeric_ids ? nullptr : getuser(u);
     if (name) return std::max(0, ostra_mbswidth(name, 0));
-    return snprintf(nullptr, 0, "%lu", static_cast<unsigned long>(u));
+    return decimal_width(u);
 }
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {

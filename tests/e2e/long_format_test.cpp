@@ -1,2 +1,801 @@
-// End-to-end tests; see harness.h.
+// The long format: permission strings, link counts, owners, sizes and device
+// numbers, time stamps in every style and zone, link targets, block-size
+// scaling and the "total" line.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "harness.h"
+
+namespace vek::e2e {
+namespace {
+
+// 2001-09-09 01:46:40 UTC: an old stamp, "Sep  9  2001" in the default style.
+const timespec kOld = stamp(1000000000);
+// Half a mean Gregorian year: the limit of "recent".
+constexpr time_t kSixMonths = 15778476;
+
+Command vek_in(const Fixture &fx) {
+    return std::move(Command(program("vek")).cwd(fx.root()));
+}
+
+Command with_args(Command spec, const std::vector<std::string> &args) {
+    for (const auto &a : args)
+        spec.arg(a);
+    return spec;
+}
+
+struct Alloc {
+    const char *rel;
+    off_t size;
+    blkcnt_t blocks;
+};
+
+// The figures below assume a file system that gives small files and
+// directories one 4 KiB block (ext4, tmpfs); elsewhere the test is skipped.
+// Returns what differs, or an empty text.
+std::string allocation_differs(const Fixture &fx, std::initializer_list<Alloc> want) {
+    for (const Alloc &a : want) {
+        struct stat st;
+        if (lstat(fx.path(a.rel).c_str(), &st) != 0) return std::string("cannot stat ") + a.rel;
+        if (st.st_size != a.size || st.st_blocks != a.blocks)
+            return std::string(a.rel) + " has size " + std::to_string(st.st_size) + " and " +
+                   std::to_string(st.st_blocks) + " blocks";
+    }
+    return {};
+}
+
+void own(const Fixture &fx, const std::string &rel, uid_t uid, gid_t gid) {
+    if (lchown(fx.path(rel).c_str(), uid, gid) != 0) ADD_FAILURE() << "cannot chown " << rel;
+}
+
+// The stamp T as the C library's calendar gives it in UTC.
+std::string utc_text(time_t t, const char *format) {
+    struct tm tm;
+    char buf[64];
+    gmtime_r(&t, &tm);
+    strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+TEST(LongFormat, EveryFileTypeModeBitAndLinkCount) {
+    Fixture fx;
+    for (char d = '0'; d <= '9'; d++)
+        fx.dir(std::string("t/dir/") + d);
+    fx.file("t/exec", "#!/bin/sh\n", 0755)
+        .fifo("t/fifo")
+        .file("t/file", "hello world\n")
+        .hardlink("t/hard", "t/file")
+        .hardlink("t/dir/0/third", "t/file")
+        .symlink("t/link", "file")
+        .file("t/sgid", "", 02755)
+        .file("t/sgid-", "", 02644)
+        .socket("t/sock")
+        .dir("t/sticky", 01777)
+        .dir("t/sticky-", 01776)
+        .file("t/suid", "", 04755)
+        .file("t/suid-", "", 04644)
+        .sparse_file("t/zbig", 1234567, 0600);
+    for (const char *rel : {"t/dir", "t/exec", "t/fifo", "t/file", "t/link", "t/sgid", "t/sgid-",
+                            "t/sock", "t/sticky", "t/sticky-", "t/suid", "t/suid-", "t/zbig"})
+        fx.times(rel, kOld);
+    const std::string odd = allocation_differs(
+        fx, {{"t/dir", 4096, 8}, {"t/exec", 10, 8}, {"t/file", 12, 8}, {"t/sticky", 4096, 8}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {{"-log", "t"}, text(R"(
+total 24
+drwxr-xr-x 12    4096 Sep  9  2001 dir
+-rwxr-xr-x  1      10 Sep  9  2001 exec
+prw-r--r--  1       0 Sep  9  2001 fifo
+-rw-r--r--  3      12 Sep  9  2001 file
+-rw-r--r--  3      12 Sep  9  2001 hard
+lrwxrwxrwx  1       4 Sep  9  2001 link -> file
+-rwxr-sr-x  1       0 Sep  9  2001 sgid
+-rw-r-Sr--  1       0 Sep  9  2001 sgid-
+srwxr-xr-x  1       0 Sep  9  2001 sock
+drwxrwxrwt  2    4096 Sep  9  2001 sticky
+drwxrwxrwT  2    4096 Sep  9  2001 sticky-
+-rwsr-xr-x  1       0 Sep  9  2001 suid
+-rwSr--r--  1       0 Sep  9  2001 suid-
+-rw-------  1 1234567 Sep  9  2001 zbig
+)")},
+        {{"-logF", "t"}, text(R"(
+total 24
+drwxr-xr-x 12    4096 Sep  9  2001 dir/
+-rwxr-xr-x  1      10 Sep  9  2001 exec*
+prw-r--r--  1       0 Sep  9  2001 fifo|
+-rw-r--r--  3      12 Sep  9  2001 file
+-rw-r--r--  3      12 Sep  9  2001 hard
+lrwxrwxrwx  1       4 Sep  9  2001 link -> file
+-rwxr-sr-x  1       0 Sep  9  2001 sgid*
+-rw-r-Sr--  1       0 Sep  9  2001 sgid-
+srwxr-xr-x  1       0 Sep  9  2001 sock=
+drwxrwxrwt  2    4096 Sep  9  2001 sticky/
+drwxrwxrwT  2    4096 Sep  9  2001 sticky-/
+-rwsr-xr-x  1       0 Sep  9  2001 suid*
+-rwSr--r--  1       0 Sep  9  2001 suid-
+-rw-------  1 1234567 Sep  9  2001 zbig
+)")},
+        // Command-line files: no "total" line; widths cover only what is listed.
+        {{"-log", "t/sock", "t/file", "t/fifo"}, text(R"(
+prw-r--r-- 1  0 Sep  9  2001 t/fifo
+-rw-r--r-- 3 12 Sep  9  2001 t/file
+srwxr-xr-x 1  0 Sep  9  2001 t/sock
+)")},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx), c.args));
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormat, DevicesShowMajorAndMinorInTheSizeColumn) {
+    Fixture fx;
+    if (!fx.device("a/blk", Device::block, 8, 1)) GTEST_SKIP() << "no privilege to make devices";
+    ASSERT_TRUE(fx.device("a/chr", Device::character, 1, 3));
+    ASSERT_TRUE(fx.device("b/blk", Device::block, 8, 1));
+    ASSERT_TRUE(fx.device("b/tty", Device::character, 136, 10, 0620));
+    fx.sparse_file("a/big", 1234567).file("a/z").file("b/z");
+    for (const char *rel : {"a/blk", "a/chr", "a/big", "a/z", "b/blk", "b/tty", "b/z"})
+        fx.times(rel, kOld);
+    // A wider size pads the major number; wider device numbers widen the column.
+    EXPECT_BYTES_EQ(text(R"(
+total 0
+-rw-r--r-- 1 1234567 Sep  9  2001 big
+brw-r--r-- 1    8, 1 Sep  9  2001 blk
+crw-r--r-- 1    1, 3 Sep  9  2001 chr
+-rw-r--r-- 1       0 Sep  9  2001 z
+)"),
+                    run(vek_in(fx).args({"-logF", "a"})).out);
+    EXPECT_BYTES_EQ(text(R"(
+total 0
+brw-r--r-- 1   8,  1 Sep  9  2001 blk
+crw--w---- 1 136, 10 Sep  9  2001 tty
+-rw-r--r-- 1       0 Sep  9  2001 z
+)"),
+                    run(vek_in(fx).args({"-log", "b"})).out);
+}
+
+TEST(LongFormat, OwnerGroupAndAuthorColumns) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    const passwd *root_user = getpwuid(0);
+    const group *root_group = getgrgid(0);
+    if (!root_user || std::string(root_user->pw_name) != "root" || !root_group ||
+        std::string(root_group->gr_name) != "root" || getpwuid(4000000) || getgrgid(4000001))
+        GTEST_SKIP() << "expects uid and gid 0 named root, and no names for 4000000, 4000001";
+    Fixture fx;
+    fx.file("o/r").file("o/u").times("o/r", kOld).times("o/u", kOld);
+    own(fx, "o/r", 0, 0);
+    own(fx, "o/u", 4000000, 4000001);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string r, u;  // the columns between the link count and the size
+    } const cases[] = {
+        {{"-l"}, "root    root    ", "4000000 4000001 "},
+        {{"-n"}, "      0       0 ", "4000000 4000001 "},
+        {{"-g"}, "root    ", "4000001 "},
+        {{"-o"}, "root    ", "4000000 "},
+        {{"-lG"}, "root    ", "4000000 "},
+        {{"-l", "--author"}, "root    root    root    ", "4000000 4000001 4000000 "},
+        {{"-g", "--author"}, "root    root    ", "4000001 4000000 "},
+        {{"-n", "--author"}, "      0       0       0 ", "4000000 4000001 4000000 "},
+        {{"-og"}, "", ""},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx), c.args).arg("o"));
+        EXPECT_BYTES_EQ(
+            "total 0\n"
+            "-rw-r--r-- 1 " +
+                c.r + "0 Sep  9  2001 r\n" + "-rw-r--r-- 1 " + c.u + "0 Sep  9  2001 u\n",
+            r.out)
+            << c.args[0];
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormat, AclMarkerColumnOnlyWhenSomeEntryHasOne) {
+    Fixture fx;
+    fx.file("d/a").file("d/b").file("d/c").symlink("d/l", "b");
+    Result acl = run(Command("/usr/bin/setfacl").args({"-m", "u:4000000:r", fx.path("d/b")}));
+    if (acl.status != 0) GTEST_SKIP() << "cannot set an ACL here: " << acl.err;
+    for (const char *rel : {"d/a", "d/b", "d/c", "d/l"})
+        fx.times(rel, kOld);
+    // A link never shows its target's ACL.
+    EXPECT_BYTES_EQ(text(R"(
+total 0
+-rw-r--r--  1 0 Sep  9  2001 a
+-rw-r--r--+ 1 0 Sep  9  2001 b
+-rw-r--r--  1 0 Sep  9  2001 c
+lrwxrwxrwx  1 1 Sep  9  2001 l -> b
+)"),
+                    run(vek_in(fx).args({"-log", "d"})).out);
+    EXPECT_BYTES_EQ(text(R"(
+-rw-r--r-- 1 0 Sep  9  2001 d/a
+lrwxrwxrwx 1 1 Sep  9  2001 d/l -> b
+)"),
+                    run(vek_in(fx).args({"-log", "d/a", "d/l"})).out);
+}
+
+TEST(LongFormat, LinkTargetsAndTheirIndicators) {
+    Fixture fx;
+    fx.dir("k/dir")
+        .file("k/exe", "", 0755)
+        .file("k/target", "hello\n")
+        .symlink("k/l-dang", "nowhere")
+        .symlink("k/l-dir", "dir")
+        .symlink("k/l-exe", "exe")
+        .symlink("k/l-file", "target")
+        .file("s/x", "", 0755)
+        .symlink("s/l-x", "x")
+        .symlink("s/l-abs", fx.path("s/x"));
+    for (const char *rel : {"k/dir", "k/exe", "k/target", "k/l-dang", "k/l-dir", "k/l-exe",
+                            "k/l-file", "s/x", "s/l-x", "s/l-abs"})
+        fx.times(rel, kOld);
+    const std::string odd =
+        allocation_differs(fx, {{"k/dir", 4096, 8}, {"k/target", 6, 8}, {"s", 4096, 8}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+
+    // The absolute target's length sets the width of the size column in s.
+    const std::string abs_size = std::to_string(fx.path("s/x").size());
+    const std::string pad(abs_size.size() - 1, ' ');
+    const std::string abs_line =
+        "lrwxrwxrwx 1 " + abs_size + " Sep  9  2001 l-abs -> " + fx.path("s/x") + "*\n";
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {{"-log", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir
+-rwxr-xr-x 1    0 Sep  9  2001 exe
+lrwxrwxrwx 1    7 Sep  9  2001 l-dang -> nowhere
+lrwxrwxrwx 1    3 Sep  9  2001 l-dir -> dir
+lrwxrwxrwx 1    3 Sep  9  2001 l-exe -> exe
+lrwxrwxrwx 1    6 Sep  9  2001 l-file -> target
+-rw-r--r-- 1    6 Sep  9  2001 target
+)")},
+        // The indicator after the target tells the target's type.
+        {{"-logF", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir/
+-rwxr-xr-x 1    0 Sep  9  2001 exe*
+lrwxrwxrwx 1    7 Sep  9  2001 l-dang -> nowhere
+lrwxrwxrwx 1    3 Sep  9  2001 l-dir -> dir/
+lrwxrwxrwx 1    3 Sep  9  2001 l-exe -> exe*
+lrwxrwxrwx 1    6 Sep  9  2001 l-file -> target
+-rw-r--r-- 1    6 Sep  9  2001 target
+)")},
+        {{"-log", "--file-type", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir/
+-rwxr-xr-x 1    0 Sep  9  2001 exe
+lrwxrwxrwx 1    7 Sep  9  2001 l-dang -> nowhere
+lrwxrwxrwx 1    3 Sep  9  2001 l-dir -> dir/
+lrwxrwxrwx 1    3 Sep  9  2001 l-exe -> exe
+lrwxrwxrwx 1    6 Sep  9  2001 l-file -> target
+-rw-r--r-- 1    6 Sep  9  2001 target
+)")},
+        // With slashes only, a link's target is not examined.
+        {{"-logp", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir/
+-rwxr-xr-x 1    0 Sep  9  2001 exe
+lrwxrwxrwx 1    7 Sep  9  2001 l-dang -> nowhere
+lrwxrwxrwx 1    3 Sep  9  2001 l-dir -> dir
+lrwxrwxrwx 1    3 Sep  9  2001 l-exe -> exe
+lrwxrwxrwx 1    6 Sep  9  2001 l-file -> target
+-rw-r--r-- 1    6 Sep  9  2001 target
+)")},
+        // A relative target is looked up beside its link.  The directory
+        // operand, listed later, still widens the first table's size column.
+        {{"-logF", "s/l-x", "s"},
+         "lrwxrwxrwx 1    1 Sep  9  2001 s/l-x -> x*\n\ns:\ntotal 0\n" + abs_line +
+             "lrwxrwxrwx 1 " + pad + "1 Sep  9  2001 l-x -> x*\n" + "-rwxr-xr-x 1 " + pad +
+             "0 Sep  9  2001 x*\n"},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx), c.args));
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[1];
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormat, DereferencedDanglingLinkShowsQuestionMarks) {
+    Fixture fx;
+    fx.dir("k/dir")
+        .file("k/exe", "", 0755)
+        .symlink("k/l-dang", "nowhere")
+        .symlink("k/l-dir", "dir")
+        .symlink("k/l-exe", "exe");
+    for (const char *rel : {"k/dir", "k/exe", "k/l-dang", "k/l-dir", "k/l-exe"})
+        fx.times(rel, kOld);
+    const std::string odd = allocation_differs(fx, {{"k/dir", 4096, 8}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+
+    // Every field that needs the status is "?"; the time's "?" takes the
+    // width of an old stamp; a link whose target is unknown gets no indicator.
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {{"-logL", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir
+-rwxr-xr-x 1    0 Sep  9  2001 exe
+l????????? ?    ?            ? l-dang
+drwxr-xr-x 2 4096 Sep  9  2001 l-dir
+-rwxr-xr-x 1    0 Sep  9  2001 l-exe
+)")},
+        {{"-logLF", "k"}, text(R"(
+total 8
+drwxr-xr-x 2 4096 Sep  9  2001 dir/
+-rwxr-xr-x 1    0 Sep  9  2001 exe*
+l????????? ?    ?            ? l-dang
+drwxr-xr-x 2 4096 Sep  9  2001 l-dir/
+-rwxr-xr-x 1    0 Sep  9  2001 l-exe*
+)")},
+        {{"-logLs", "--full-time", "k"}, text(R"(
+total 8
+4 drwxr-xr-x 2 4096 2001-09-09 01:46:40.000000000 +0000 dir
+0 -rwxr-xr-x 1    0 2001-09-09 01:46:40.000000000 +0000 exe
+? l????????? ?    ?                                   ? l-dang
+4 drwxr-xr-x 2 4096 2001-09-09 01:46:40.000000000 +0000 l-dir
+0 -rwxr-xr-x 1    0 2001-09-09 01:46:40.000000000 +0000 l-exe
+)")},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx), c.args));
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
+        EXPECT_BYTES_EQ("vek: cannot access k/l-dang: No such file or directory\n", r.err);
+        EXPECT_EQ(1, r.status);
+    }
+}
+
+TEST(LongFormat, LinkTargetOfThreeThousandBytes) {
+    Fixture fx;
+    std::string target;
+    for (int i = 0; i < 300; i++)
+        target += "abcdefghi/";
+    fx.symlink("d/long", target).times("d/long", kOld);
+    const std::string odd = allocation_differs(fx, {{"d/long", 3000, 8}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+    for (const char *opt : {"-log", "-logF"})
+        EXPECT_BYTES_EQ("total 4\nlrwxrwxrwx 1 3000 Sep  9  2001 long -> " + target + "\n",
+                        run(vek_in(fx).args({opt, "d"})).out)
+            << opt;
+}
+
+TEST(LongFormat, InodeAndBlockColumns) {
+    Fixture fx;
+    fx.file("d/a", "x").file("d/e").times("d/a", kOld).times("d/e", kOld);
+    const std::string odd = allocation_differs(fx, {{"d/a", 1, 8}, {"d/e", 0, 0}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+    struct stat a, e;
+    ASSERT_EQ(0, lstat(fx.path("d/a").c_str(), &a));
+    ASSERT_EQ(0, lstat(fx.path("d/e").c_str(), &e));
+    std::string ia = std::to_string(a.st_ino), ie = std::to_string(e.st_ino);
+    const std::size_t width = std::max(ia.size(), ie.size());
+    ia.insert(0, width - ia.size(), ' ');
+    ie.insert(0, width - ie.size(), ' ');
+    EXPECT_BYTES_EQ("total 4\n" + ia + " 4 -rw-r--r-- 1 1 Sep  9  2001 a\n" + ie +
+                        " 0 -rw-r--r-- 1 0 Sep  9  2001 e\n",
+                    run(vek_in(fx).args({"-logis", "d"})).out);
+}
+
+// Block counts (the "total" line, -s) and sizes under every scaling.
+TEST(LongFormatSizes, EveryScalingOption) {
+    Fixture fx;
+    fx.file("s/a", off_t{1})
+        .file("s/b", off_t{1536})
+        .file("s/c", off_t{5000})
+        .sparse_file("s/d", 1048575)
+        .sparse_file("s/e", 123456789);
+    for (const char *rel : {"s/a", "s/b", "s/c", "s/d", "s/e"})
+        fx.times(rel, kOld);
+    const std::string odd = allocation_differs(fx, {{"s/a", 1, 8},
+                                                    {"s/b", 1536, 8},
+                                                    {"s/c", 5000, 16},
+                                                    {"s/d", 1048575, 0},
+                                                    {"s/e", 123456789, 0}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string total;
+        std::vector<std::string> sizes;   // a to e, right-aligned
+        std::vector<std::string> blocks;  // with -s, a to e
+    } const cases[] = {
+        {{}, {}, "16", {"        1", "     1536", "     5000", "  1048575", "123456789"}, {}},
+        {{"-h"}, {}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
+        {{"--human-readable"}, {}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
+        {{"--si"}, {}, "17k", {"   1", "1.6k", "5.0k", "1.1M", "124M"}, {}},
+        {{"--block-size=K"},
+         {},
+         "16K",
+         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
+         {}},
+        {{"--block-size=KiB"},
+         {},
+         "16KiB",
+         {"     1KiB", "     2KiB", "     5KiB", "  1024KiB", "120564KiB"},
+         {}},
+        {{"--block-size=KB"},
+         {},
+         "17kB",
+         {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"},
+         {}},
+        {{"--block-size=1000"}, {}, "17", {"     1", "     2", "     5", "  1049", "123457"}, {}},
+        // A leading quote asks for the locale's digit grouping; C has none.
+        {{"--block-size='1k"}, {}, "16", {"     1", "     2", "     5", "  1024", "120564"}, {}},
+        {{"-k"}, {}, "16", {"        1", "     1536", "     5000", "  1048575", "123456789"}, {}},
+        {{},
+         {{"POSIXLY_CORRECT", "1"}},
+         "32",
+         {"        1", "     1536", "     5000", "  1048575", "123456789"},
+         {}},
+        {{"-k"},
+         {{"POSIXLY_CORRECT", "1"}},
+         "16",
+         {"        1", "     1536", "     5000", "  1048575", "123456789"},
+         {}},
+        {{},
+         {{"VEK_BLOCK_SIZE", "K"}},
+         "16K",
+         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
+         {}},
+        {{},
+         {{"BLOCK_SIZE", "K"}},
+         "16K",
+         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
+         {}},
+        // BLOCKSIZE scales the block counts only.
+        {{},
+         {{"BLOCKSIZE", "K"}},
+         "16K",
+         {"        1", "     1536", "     5000", "  1048575", "123456789"},
+         {}},
+        {{},
+         {{"VEK_BLOCK_SIZE", "K"}, {"BLOCK_SIZE", "1000"}},
+         "16K",
+         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
+         {}},
+        // -k resets the block counts, not the sizes the environment scaled.
+        {{"-k"},
+         {{"VEK_BLOCK_SIZE", "K"}},
+         "16",
+         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
+         {}},
+        // An option wins over the environment.
+        {{"-h"}, {{"VEK_BLOCK_SIZE", "KB"}}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
+        {{"-s"},
+         {},
+         "16",
+         {"        1", "     1536", "     5000", "  1048575", "123456789"},
+         {"4", "4", "8", "0", "0"}},
+        {{"-s"},
+         {{"POSIXLY_CORRECT", "1"}},
+         "32",
+         {"        1", "     1536", "     5000", "  1048575", "123456789"},
+         {" 8", " 8", "16", " 0", " 0"}},
+        {{"-sh"},
+         {},
+         "16K",
+         {"   1", "1.5K", "4.9K", "1.0M", "118M"},
+         {"4.0K", "4.0K", "8.0K", "   0", "   0"}},
+        {{"-s", "--si"},
+         {},
+         "17k",
+         {"   1", "1.6k", "5.0k", "1.1M", "124M"},
+         {"4.1k", "4.1k", "8.2k", "   0", "   0"}},
+        {{"-s", "--block-size=KB"},
+         {},
+         "17kB",
+         {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"},
+         {"5kB", "5kB", "9kB", "0kB", "0kB"}},
+    };
+    for (const Case &c : cases) {
+        Command spec = with_args(vek_in(fx).arg("-log"), c.args).arg("s");
+        for (const auto &[name, value] : c.env)
+            spec.env(name, value);
+        std::string expected = "total " + c.total + "\n";
+        for (std::size_t i = 0; i < c.sizes.size(); i++)
+            expected += (c.blocks.empty() ? "" : c.blocks[i] + " ") + "-rw-r--r-- 1 " + c.sizes[i] +
+                        " Sep  9  2001 " + char('a' + i) + "\n";
+        Result r = run(spec);
+        EXPECT_BYTES_EQ(expected, r.out)
+            << (c.args.empty() ? "" : c.args[0]) << (c.env.empty() ? "" : " " + c.env[0].first);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormatSizes, DigitGroupingOfTheLocale) {
+    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
+    Fixture fx;
+    fx.file("s/a", off_t{1536}).sparse_file("s/e", 123456789);
+    fx.times("s/a", kOld).times("s/e", kOld);
+    const std::string odd = allocation_differs(fx, {{"s/a", 1536, 8}, {"s/e", 123456789, 0}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+    EXPECT_BYTES_EQ(
+        text(R"(
+total 4,096
+4,096 -rw-r--r-- 1       1,536 Sep  9  2001 a
+    0 -rw-r--r-- 1 123,456,789 Sep  9  2001 e
+)"),
+        run(vek_in(fx).locale("en_US.UTF-8").args({"-logs", "--block-size='1", "s"})).out);
+}
+
+// Two stamps: f at 2001-09-09 01:46:40.123456789 UTC, g at 2001-09-09 20:00 UTC,
+// which is already the 10th five and a half hours east.
+TEST(LongFormatTime, EveryStyleInTwoZones) {
+    Fixture fx;
+    fx.file("f").file("g").times("f", stamp(1000000000, 123456789)).times("g", stamp(1000065600));
+    const std::string utc = "UTC", east = "XYZ-5:30", east_numeric = "<+0530>-5:30";
+    struct Case {
+        std::string tz;
+        std::vector<std::string> args;
+        std::string f, g;
+    } const cases[] = {
+        {utc, {}, "Sep  9  2001", "Sep  9  2001"},
+        {utc, {"--time-style=locale"}, "Sep  9  2001", "Sep  9  2001"},
+        {utc,
+         {"--time-style=full-iso"},
+         "2001-09-09 01:46:40.123456789 +0000",
+         "2001-09-09 20:00:00.000000000 +0000"},
+        {utc,
+         {"--full-time"},
+         "2001-09-09 01:46:40.123456789 +0000",
+         "2001-09-09 20:00:00.000000000 +0000"},
+        {utc,
+         {"--time-style=full"},
+         "2001-09-09 01:46:40.123456789 +0000",
+         "2001-09-09 20:00:00.000000000 +0000"},
+        {utc, {"--time-style=long-iso"}, "2001-09-09 01:46", "2001-09-09 20:00"},
+        // The old iso format ends in a space of its own.
+        {utc, {"--time-style=iso"}, "2001-09-09 ", "2001-09-09 "},
+        {utc, {"--time-style=+%Y%m%d %H%M%S %Z"}, "20010909 014640 UTC", "20010909 200000 UTC"},
+        {utc, {"--time-style=+%s.%N"}, "1000000000.123456789", "1000065600.000000000"},
+        {utc, {"--time-style=+%%b %b"}, "%b Sep", "%b Sep"},
+        // Nothing at all is a stamp too; one too long for 1000 bytes is shown
+        // in seconds.
+        {utc, {"--time-style=+"}, "", ""},
+        {utc, {"--time-style=+%1001Y"}, "1000000000", "1000065600"},
+        // Without a locale of their own the posix- styles keep the defaults.
+        {utc, {"--time-style=posix-long-iso"}, "Sep  9  2001", "Sep  9  2001"},
+        {utc, {"--time-style=long-iso", "--time-style=iso"}, "2001-09-09 ", "2001-09-09 "},
+        {utc, {"--full-time", "--time-style=long-iso"}, "2001-09-09 01:46", "2001-09-09 20:00"},
+        {east, {}, "Sep  9  2001", "Sep 10  2001"},
+        {east,
+         {"--time-style=full-iso"},
+         "2001-09-09 07:16:40.123456789 +0530",
+         "2001-09-10 01:30:00.000000000 +0530"},
+        {east, {"--time-style=long-iso"}, "2001-09-09 07:16", "2001-09-10 01:30"},
+        {east, {"--time-style=iso"}, "2001-09-09 ", "2001-09-10 "},
+        {east,
+         {"--time-style=+%H:%M %Z %:z %::z"},
+         "07:16 XYZ +05:30 +05:30:00",
+         "01:30 XYZ +05:30 +05:30:00"},
+        {east, {"--time-style=+%s"}, "1000000000", "1000065600"},
+        {east_numeric,
+         {"--time-style=+%F %R %Z"},
+         "2001-09-09 07:16 +0530",
+         "2001-09-10 01:30 +0530"},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx).env("TZ", c.tz).arg("-log"), c.args).args({"f", "g"}));
+        EXPECT_BYTES_EQ("-rw-r--r-- 1 0 " + c.f + " f\n-rw-r--r-- 1 0 " + c.g + " g\n", r.out)
+            << c.tz << " " << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormatTime, TimeStyleFromTheEnvironment) {
+    Fixture fx;
+    fx.file("f").times("f", kOld);
+    struct Case {
+        std::string time_style;
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {"long-iso", {"-log"}, "-rw-r--r-- 1 0 2001-09-09 01:46 f\n"},
+        {"+%Y", {"-log"}, "-rw-r--r-- 1 0 2001 f\n"},
+        {"long-iso", {"-log", "--time-style=iso"}, "-rw-r--r-- 1 0 2001-09-09  f\n"},
+        {"long-iso",
+         {"-log", "--full-time"},
+         "-rw-r--r-- 1 0 2001-09-09 01:46:40.000000000 +0000 f\n"},
+        // Only the long format reads it, so a bad value elsewhere is harmless.
+        {"bogus", {"-1"}, "f\n"},
+    };
+    for (const Case &c : cases) {
+        Result r = run(with_args(vek_in(fx).env("TIME_STYLE", c.time_style), c.args).arg("f"));
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.time_style;
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(LongFormatTime, InvalidStyles) {
+    Fixture fx;
+    fx.file("f");
+    const std::string valid =
+        "Valid arguments are:\n"
+        "  - [posix-]full-iso\n"
+        "  - [posix-]long-iso\n"
+        "  - [posix-]iso\n"
+        "  - [posix-]locale\n"
+        "  - +FORMAT (e.g., +%H:%M) for a 'tymo'-style format\n"
+        "Try 'vek --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string time_style;  // empty: unset
+        std::string err;
+    } const cases[] = {
+        {{"--time-style=lo"}, "", "vek: ambiguous argument 'lo' for 'time style'\n" + valid},
+        {{"--time-style=bogus"}, "", "vek: invalid argument 'bogus' for 'time style'\n" + valid},
+        {{}, "bogus", "vek: invalid argument 'bogus' for 'time style'\n" + valid},
+        {{"--time-style=+%Y\n%m\nx"}, "", "vek: invalid time style format '%Y\\n%m\\nx'\n"},
+    };
+    for (const Case &c : cases) {
+        Command spec = with_args(vek_in(fx).arg("-l"), c.args).arg("f");
+        if (!c.time_style.empty()) spec.env("TIME_STYLE", c.time_style);
+        Result r = run(spec);
+        EXPECT_BYTES_EQ("", r.out);
+        EXPECT_BYTES_EQ(c.err, r.err);
+        EXPECT_EQ(2, r.status);
+    }
+}
+
+TEST(LongFormatTime, PosixStylesInALocaleOfTheirOwn) {
+    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
+    Fixture fx;
+    fx.file("f").times("f", kOld);
+    struct Case {
+        std::string style, expected;
+    } const cases[] = {
+        {"posix-iso", "2001-09-09 "},
+        {"posix-posix-long-iso", "2001-09-09 01:46"},
+        {"posix-locale", "Sep  9  2001"},
+        {"locale", "Sep  9  2001"},
+        {"posix-+%Y", "2001"},
+    };
+    for (const Case &c : cases)
+        EXPECT_BYTES_EQ(
+            "-rw-r--r-- 1 0 " + c.expected + " f\n",
+            run(vek_in(fx).locale("en_US.UTF-8").args({"-log", "--time-style=" + c.style, "f"}))
+                .out)
+            << c.style;
+}
+
+TEST(LongFormatTime, MonthNamesPaddedToTheWidestOfTheLocale) {
+    if (!ensure_locale("fr_FR.UTF-8")) GTEST_SKIP() << "cannot make locale fr_FR.UTF-8";
+    Fixture fx;
+    fx.file("a").file("b").times("a", utc(2001, 2, 9)).times("b", utc(2001, 5, 9));
+    // "févr." and "mai" take five columns each; only the plain %b is padded.
+    EXPECT_BYTES_EQ(text(R"(
+-rw-r--r-- 1 0 févr.  9  2001 a
+-rw-r--r-- 1 0 mai    9  2001 b
+)"),
+                    run(vek_in(fx).locale("fr_FR.UTF-8").args({"-log", "a", "b"})).out);
+    EXPECT_BYTES_EQ(
+        text(R"(
+-rw-r--r-- 1 0 [mai  |mai|%b] b
+)"),
+        run(vek_in(fx).locale("fr_FR.UTF-8").args({"-log", "--time-style=+[%b|%-b|%%b]", "b"}))
+            .out);
+}
+
+TEST(LongFormatTime, RecentMeansWithinSixMonthsBeforeNow) {
+    Fixture fx;
+    const time_t now = time(nullptr);
+    const time_t future = now + 86400, in = now - (kSixMonths - 600),
+                 out = now - (kSixMonths + 600), recent = now - 3600;
+    fx.file("future").file("in").file("old").file("out").file("recent");
+    fx.times("future", stamp(future))
+        .times("in", stamp(in))
+        .times("old", kOld)
+        .times("out", stamp(out))
+        .times("recent", stamp(recent));
+    // A future stamp is not recent.
+    EXPECT_BYTES_EQ(
+        text(R"(
+-rw-r--r-- 1 0 O future
+-rw-r--r-- 1 0 R in
+-rw-r--r-- 1 0 O old
+-rw-r--r-- 1 0 O out
+-rw-r--r-- 1 0 R recent
+)"),
+        run(vek_in(fx).args({"-log", "--time-style=+O\nR", "future", "in", "old", "out", "recent"}))
+            .out);
+
+    auto line = [](const std::string &stamp_text, const char *name) {
+        return "-rw-r--r-- 1 0 " + stamp_text + " " + name + "\n";
+    };
+    struct Case {
+        std::string style, expected;
+    } const cases[] = {
+        {"locale", line(utc_text(future, "%b %e  %Y"), "future") +
+                       line(utc_text(in, "%b %e %H:%M"), "in") + line("Sep  9  2001", "old") +
+                       line(utc_text(recent, "%b %e %H:%M"), "recent")},
+        {"iso", line(utc_text(future, "%Y-%m-%d "), "future") +
+                    line(utc_text(in, "%m-%d %H:%M"), "in") + line("2001-09-09 ", "old") +
+                    line(utc_text(recent, "%m-%d %H:%M"), "recent")},
+        {"long-iso", line(utc_text(future, "%Y-%m-%d %H:%M"), "future") +
+                         line(utc_text(in, "%Y-%m-%d %H:%M"), "in") +
+                         line("2001-09-09 01:46", "old") +
+                         line(utc_text(recent, "%Y-%m-%d %H:%M"), "recent")},
+    };
+    for (const Case &c : cases)
+        EXPECT_BYTES_EQ(c.expected, run(vek_in(fx).args({"-log", "--time-style=" + c.style,
+                                                         "future", "in", "old", "recent"}))
+                                        .out)
+            << c.style;
+}
+
+TEST(LongFormatTime, ShowsTheChosenTime) {
+    Fixture fx;
+    fx.file("f").times("f", kOld, stamp(time(nullptr) - 3600));
+    struct Case {
+        std::vector<std::string> args;
+        const char *shown;
+    } const cases[] = {
+        {{}, "R"},  // modification
+        {{"-u"}, "O"},
+        {{"--time=atime"}, "O"},
+        {{"-c"}, "R"},  // status change: just now
+        {{"--time=status"}, "R"},
+    };
+    for (const Case &c : cases)
+        EXPECT_BYTES_EQ(
+            std::string("-rw-r--r-- 1 0 ") + c.shown + " f\n",
+            run(with_args(vek_in(fx).args({"-log", "--time-style=+O\nR"}), c.args).arg("f")).out)
+            << (c.args.empty() ? "" : c.args[0]);
+}
+
+TEST(LongFormat, PositionsCountEveryColumn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    Fixture fx;
+    fx.file("d/a").symlink("d/l", "a").times("d/a", kOld).times("d/l", kOld);
+    own(fx, "d/a", 0, 0);
+    own(fx, "d/l", 0, 0);
+    // "  total 0\n" is 10 bytes, each line's name starts 34 bytes into it.
+    const std::string listing = text(R"(
+  total 0
+  -rw-r--r-- 1 0 0 0 Sep  9  2001 a
+  lrwxrwxrwx 1 0 0 1 Sep  9  2001 l -> a
+//NIMBE// 44 45 80 81
+//NIMBE-OPTIONS// --quoting-style=literal
+)");
+    ASSERT_EQ(listing.find(" a\n") + 1, 44u);
+    ASSERT_EQ(listing.find(" l ") + 1, 80u);
+    EXPECT_BYTES_EQ(listing, run(vek_in(fx).args({"-lnD", "d"})).out);
+}
+
+TEST(LongFormat, LongPersonality) {
+    Fixture fx;
+    fx.file("d/a b", "xyz").times("d/a b", kOld);
+    const std::string odd = allocation_differs(fx, {{"d/a b", 3, 8}});
+    if (!odd.empty()) GTEST_SKIP() << odd;
+    EXPECT_BYTES_EQ("total 4\n-rw-r--r-- 1 3 Sep  9  2001 a\\ b\n",
+                    run(Command(program("veklong")).cwd(fx.root()).args({"-og", "d"})).out);
+}
+
+}  // namespace
+}  // namespace vek::e2e
