@@ -13,8 +13,7 @@ extern argmatch_exit_fn argmatch_die;
 
 // Index of the keyword matching ARG, -1 for none, -2 when ambiguous.
 // VALLIST (may be null) holds one value of VALSIZE bytes per keyword.
-int argmatch(const char *arg, const char *const *arglist, const void *vallist,
-             std::size_t valsize);
+int argmatch(const char *arg, const char *const *arglist, const void *vallist, std::size_t valsize);
 // "invalid argument %s for %s" (PROBLEM -1) or "ambiguous argument %s for %s".
 void argmatch_invalid(const char *context, const char *value, int problem);
 // "Valid arguments are:" and the keywords, synonyms grouped on one line.
@@ -23,7 +22,7 @@ void argmatch_valid(const char *const *arglist, const void *vallist, std::size_t
 int __xargmatch_internal(const char *context, const char *arg, const char *const *arglist,
                          const void *vallist, std::size_t valsize, argmatch_exit_fn exit_fn);
 // The first keyword whose value equals the VALSIZE bytes at VALUE, or null.
-const char *argmatch_to_argument(const void *value, const char *const *arglist,
-                                 const void *vallist, std::size_t valsize);
+const char *argmatch_to_argument(const void *value, const char *const *arglist, const void *vallist,
+                                 std::size_t valsize);
 
 }  // namespace vek
