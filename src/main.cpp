@@ -7,6 +7,7 @@
 #include <new>
 
 #include "closeout.h"
+#include "colour.h"
 #include "columns.h"
 #include "config.h"
 #include "directories.h"
@@ -34,6 +35,7 @@ int main(int argc, char **argv) {
     init_output();
 
     const int i = decode_switches(argc, argv);
+    start_colour();
     complete_settings();
     if (settings.recursive) init_loop_detection();
     init_entry_table();
@@ -63,6 +65,7 @@ int main(int argc, char **argv) {
         }
     }
     list_pending_dirs(cmdline_printed, n_files);
+    end_colour();
 
     if (settings.nimbe) print_nimbe_trailer();
     end_loop_detection();
