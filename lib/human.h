@@ -1,7 +1,7 @@
 // Conversion of a count of units of one size into text in units of another
 // size: exact when integer arithmetic allows, optionally scaled to a power of
 // 1000 or 1024 with a unit letter, rounded as asked, and with the locale's
-// digit grouping.  Also the parsing of block-size specifications.
+// digit grouping.  Also the parsing of block-size texts.
 #pragma once
 #include <cstddef>
 #include <cstdint>

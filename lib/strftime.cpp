@@ -23,7 +23,7 @@ struct Sink {
     }
 };
 
-// One conversion specification as parsed from the format.
+// One conversion as parsed from the format.
 struct Spec {
     char pad = 0;  // '_', '-', '0' or 0
     bool to_uppcase = false;
@@ -274,7 +274,7 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
 
         const char conversion = *f;
         const char mod = spec.modifier;
-        // The specification as written, copied when it is not recognised.
+        // The conversion as written, copied when it is not recognised.
         auto bad = [&] {
             return add_text(out, spec, start, static_cast<std::size_t>(f - start) + 1);
         };
@@ -299,7 +299,7 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
         int colons = 0;
         switch (conversion) {
             case '%':
-                // With a modifier the copy of the specification is its last '%'.
+                // With a modifier the copy of the conversion is its last '%'.
                 ok = add_text(out, spec, f, 1);
                 break;
             case 'a':

@@ -281,7 +281,7 @@ TEST_F(HumanOptions, KeywordsSizesAndBareUnits) {
     check_options(std::begin(cases), std::end(cases));
 }
 
-TEST_F(HumanOptions, BadSpecificationsAreReported) {
+TEST_F(HumanOptions, BadBlockSizesAreReported) {
     const OptionsCase cases[] = {
         // A zero block size is replaced by the default.
         {"0", LONGINT_INVALID, 0, 1024},

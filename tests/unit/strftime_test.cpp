@@ -194,7 +194,7 @@ TEST_F(StrftimeTest, UpcaseWorkerChangesConversionsOnly) {
         EXPECT_EQ(format(c.format, base_tm(), 0, true), c.expected);
 }
 
-// 'E' and 'O' either go to the platform or make the specification unknown.
+// 'E' and 'O' either go to the platform or make the conversion unknown.
 // In the C locale the platform's digits are the plain ones, so the '-' flag
 // tells delegated text (padded as text, or not at all) from computed numbers.
 TEST_F(StrftimeTest, Modifiers) {
@@ -214,7 +214,7 @@ TEST_F(StrftimeTest, Modifiers) {
     check_all(cases, std::size(cases), base_tm());
 }
 
-TEST_F(StrftimeTest, UnrecognisedAndTrailingSpecifications) {
+TEST_F(StrftimeTest, UnrecognisedAndTrailingConversions) {
     const Case cases[] = {
         {"%q", "%q"},   {"%5q", "  %5q"},   {"%^q", "%^Q"}, {"%", "%"},
         {"%-", "%-"},   {"x%_5", "x  %_5"}, {"%E", "%E"},   {"%:", "%:"},
