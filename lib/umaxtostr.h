@@ -17,4 +17,12 @@ static_assert(std::numeric_limits<std::intmax_t>::digits10 + 3 <= INT_BUFSIZE_BO
 // returns a pointer to the first digit, somewhere inside BUF.
 char *umaxtostr(std::uintmax_t value, char *buf);
 
+// The number of decimal digits of VALUE (1 for 0).
+constexpr int decimal_digits(std::uintmax_t value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10)
+        digits++;
+    return digits;
+}
+
 }  // namespace vek

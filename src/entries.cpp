@@ -22,6 +22,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
+#include "umaxtostr.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -46,15 +47,6 @@ namespace {
 
 using enum Filetype;
 using enum Dereference_symlink;
-
-int decimal_digits(std::uintmax_t n) {
-    int digits = 1;
-    while (n >= 10) {
-        n /= 10;
-        digits++;
-    }
-    return digits;
-}
 
 int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
     char buf[LONGEST_HUMAN_READABLE + 1];

@@ -89,12 +89,6 @@ void put_spaces(int n) {
         put_char(' ');
 }
 
-// The number of characters of U in decimal.
-int decimal_width(std::uintmax_t u) {
-    char buf[INT_BUFSIZE_BOUND];
-    return static_cast<int>(buf + INT_BUFSIZE_BOUND - 1 - umaxtostr(u, buf));
-}
-
 // Writes NAME left-aligned in WIDTH columns, or else ID right-aligned, and a
 // space.
 void format_user_or_group(const char *name, unsigned long id, int width) {
@@ -137,7 +131,7 @@ char *append_aligned(char *p, const char *text, int width) {
 int format_user_width(uid_t u) {
     const char *name = settings.numeric_ids ? nullptr : getuser(u);
     if (name) return std::max(0, ostra_mbswidth(name, 0));
-    return decimal_width(u);
+    return decimal_digits(u);
 }
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {

@@ -34,6 +34,7 @@ TEST(Umaxtostr, Decimal) {
         char buf[INT_BUFSIZE_BOUND];
         memset(buf, 'X', sizeof buf);
         expect_at_end(buf, umaxtostr(c.value, buf), c.text);
+        EXPECT_EQ(static_cast<int>(strlen(c.text)), decimal_digits(c.value)) << c.text;
     }
 }
 
