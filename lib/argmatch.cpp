@@ -1,14 +1,13 @@
 #include "argmatch.h"
 
 #include <error.h>
-#include <libintl.h>
-#include <locale.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "quotearg.h"
+#include "translate.h"
 
 namespace vek {
 
@@ -16,10 +15,6 @@ namespace {
 
 void default_argmatch_die() {
     exit(1);
-}
-
-const char *translate(const char *msgid) {
-    return dcgettext(nullptr, msgid, LC_MESSAGES);
 }
 
 const char *value_at(const void *vallist, std::size_t valsize, std::size_t i) {

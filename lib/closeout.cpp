@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <error.h>
-#include <libintl.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "close_stream.h"
 #include "exitfail.h"
 #include "quotearg.h"
+#include "translate.h"
 
 namespace vek {
 
@@ -31,7 +30,7 @@ void close_stdout_set_ignore_EPIPE(bool ignore) {
 
 void close_stdout() {
     if (close_stream(stdout) != 0 && !(ignore_EPIPE && errno == EPIPE)) {
-        const char *write_error = dcgettext(nullptr, "write error", LC_MESSAGES);
+        const char *write_error = translate("write error");
         if (file_name)
             error(0, errno, "%s: %s", quotearg_colon(file_name), write_error);
         else

@@ -1,9 +1,8 @@
 #include "version_etc.h"
 
-#include <libintl.h>
-#include <locale.h>
-
 #include <cstdlib>
+
+#include "translate.h"
 
 namespace vek {
 
@@ -26,48 +25,45 @@ Version_etc_info info = {"the authors", build_year(), nullptr, nullptr, nullptr,
 // Ten names are enough to choose the "and others" line.
 constexpr std::size_t max_named_authors = 10;
 
-const char *tr(const char *text) {
-    return dcgettext(nullptr, text, LC_MESSAGES);
-}
-
 void print_authors(FILE *stream, const char *const *a, std::size_t n) {
     switch (n) {
         case 0:
             abort();
         case 1:
-            fprintf(stream, tr("Written by %s.\n"), a[0]);
+            fprintf(stream, translate("Written by %s.\n"), a[0]);
             break;
         case 2:
-            fprintf(stream, tr("Written by %s and %s.\n"), a[0], a[1]);
+            fprintf(stream, translate("Written by %s and %s.\n"), a[0], a[1]);
             break;
         case 3:
-            fprintf(stream, tr("Written by %s, %s, and %s.\n"), a[0], a[1], a[2]);
+            fprintf(stream, translate("Written by %s, %s, and %s.\n"), a[0], a[1], a[2]);
             break;
         case 4:
-            fprintf(stream, tr("Written by %s, %s, %s,\nand %s.\n"), a[0], a[1], a[2], a[3]);
+            fprintf(stream, translate("Written by %s, %s, %s,\nand %s.\n"), a[0], a[1], a[2], a[3]);
             break;
         case 5:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, and %s.\n"), a[0], a[1], a[2], a[3],
-                    a[4]);
+            fprintf(stream, translate("Written by %s, %s, %s,\n%s, and %s.\n"), a[0], a[1], a[2],
+                    a[3], a[4]);
             break;
         case 6:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, %s, and %s.\n"), a[0], a[1], a[2], a[3],
-                    a[4], a[5]);
+            fprintf(stream, translate("Written by %s, %s, %s,\n%s, %s, and %s.\n"), a[0], a[1],
+                    a[2], a[3], a[4], a[5]);
             break;
         case 7:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), a[0], a[1], a[2],
-                    a[3], a[4], a[5], a[6]);
+            fprintf(stream, translate("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), a[0], a[1],
+                    a[2], a[3], a[4], a[5], a[6]);
             break;
         case 8:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), a[0], a[1],
-                    a[2], a[3], a[4], a[5], a[6], a[7]);
+            fprintf(stream, translate("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), a[0],
+                    a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
             break;
         case 9:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"), a[0],
-                    a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+            fprintf(stream, translate("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
+                    a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
             break;
         default:
-            fprintf(stream, tr("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
+            fprintf(stream,
+                    translate("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
                     a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
             break;
     }
@@ -88,21 +84,22 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
 
     if (info.packager) {
         if (info.packager_version)
-            fprintf(stream, tr("Packaged by %s (%s)\n"), info.packager, info.packager_version);
+            fprintf(stream, translate("Packaged by %s (%s)\n"), info.packager,
+                    info.packager_version);
         else
-            fprintf(stream, tr("Packaged by %s\n"), info.packager);
+            fprintf(stream, translate("Packaged by %s\n"), info.packager);
     }
 
     // "(C)" is translated so that a locale can show the copyright sign.
-    fprintf(stream, version_etc_copyright, tr("(C)"), info.copyright_year);
+    fprintf(stream, version_etc_copyright, translate("(C)"), info.copyright_year);
     fputs(info.copyright_holder, stream);
     fputc('\n', stream);
 
-    fputs(tr("\n"
-             "Licensed under the MIT License <https://opensource.org/licenses/MIT>.\n"
-             "You are free to use, change and redistribute this program.\n"
-             "It comes with no warranty of any kind, as far as the law allows.\n"
-             "\n"),
+    fputs(translate("\n"
+                    "Licensed under the MIT License <https://opensource.org/licenses/MIT>.\n"
+                    "You are free to use, change and redistribute this program.\n"
+                    "It comes with no warranty of any kind, as far as the law allows.\n"
+                    "\n"),
           stream);
 
     print_authors(stream, authors, n_authors);
@@ -136,12 +133,14 @@ void version_etc(FILE *stream, const char *command_name, const char *package, co
 void emit_bug_reporting_address(FILE *stream) {
     fputc('\n', stream);
     if (info.bug_report_address)
-        fprintf(stream, tr("Report bugs to: %s\n"), info.bug_report_address);
+        fprintf(stream, translate("Report bugs to: %s\n"), info.bug_report_address);
     if (info.packager && info.packager_bug_reports)
-        fprintf(stream, tr("Report %s bugs to: %s\n"), info.packager, info.packager_bug_reports);
+        fprintf(stream, translate("Report %s bugs to: %s\n"), info.packager,
+                info.packager_bug_reports);
     if (info.package_name && info.home_page)
-        fprintf(stream, tr("%s home page: <%s>\n"), info.package_name, info.home_page);
-    if (info.general_help_page) fprintf(stream, tr("General help: <%s>\n"), info.general_help_page);
+        fprintf(stream, translate("%s home page: <%s>\n"), info.package_name, info.home_page);
+    if (info.general_help_page)
+        fprintf(stream, translate("General help: <%s>\n"), info.general_help_page);
 }
 
 }  // namespace vek

@@ -1,9 +1,8 @@
 #include <error.h>
-#include <libintl.h>
-#include <locale.h>
 #include <stdlib.h>
 
 #include "exitfail.h"
+#include "translate.h"
 #include "xstrtol.h"
 
 namespace vek {
@@ -39,7 +38,7 @@ void xstrtol_fatal(strtol_error err, int opt_idx, char c, const struct option *l
         option = long_options[opt_idx].name;
     }
 
-    error(exit_failure, 0, dcgettext(nullptr, msgid, LC_MESSAGES), hyphens, option, arg);
+    error(exit_failure, 0, translate(msgid), hyphens, option, arg);
     // error() returns when exit_failure is 0; this function must not.
     abort();
 }

@@ -1,8 +1,6 @@
 #include "colour.h"
 
 #include <error.h>
-#include <libintl.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "output.h"
 #include "quotearg.h"
 #include "settings.h"
+#include "translate.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -72,10 +71,6 @@ constexpr indicator_no filetype_indicator[] = {
 };
 static_assert(sizeof filetype_indicator / sizeof filetype_indicator[0] ==
               static_cast<std::size_t>(Filetype::arg_directory) + 1);
-
-const char *translate(const char *msgid) {
-    return dcgettext(nullptr, msgid, LC_MESSAGES);
-}
 
 // Decodes one field of VEK_COLORS at *SRC into *DEST, up to ':', the end, or
 // (when EQUALS_END) an unescaped '='. Both cursors are advanced; false on a

@@ -4,8 +4,6 @@
 #include <errno.h>
 #include <error.h>
 #include <fnmatch.h>
-#include <libintl.h>
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -26,6 +24,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
+#include "translate.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
 
@@ -37,10 +36,6 @@ bool print_dir_name = true;
 namespace {
 
 using enum Filetype;
-
-const char *translate(const char *msgid) {
-    return dcgettext(nullptr, msgid, LC_MESSAGES);
-}
 
 ignore_pattern *push_pattern(ignore_pattern *list, const char *pattern) {
     auto *p = static_cast<ignore_pattern *>(xmalloc(sizeof(ignore_pattern)));

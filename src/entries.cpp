@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <error.h>
-#include <libintl.h>
-#include <locale.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
+#include "translate.h"
 #include "umaxtostr.h"
 #include "xmalloc.h"
 
@@ -90,8 +89,7 @@ char *make_link_name(const char *name, const char *linkname) {
 void get_link_name(const char *filename, fileinfo *f, bool command_line_arg) {
     f->linkname = areadlink_with_size(filename, static_cast<std::size_t>(f->stat.st_size));
     if (!f->linkname)
-        file_failure(command_line_arg,
-                     dcgettext(nullptr, "cannot read symbolic link %s", LC_MESSAGES), filename);
+        file_failure(command_line_arg, translate("cannot read symbolic link %s"), filename);
 }
 
 bool status_needed(Filetype type, bool command_line_arg) {
@@ -215,8 +213,7 @@ std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_ar
         }
 
         if (fetch_status(full_name, command_line_arg, &f->stat) != 0) {
-            file_failure(command_line_arg, dcgettext(nullptr, "cannot access %s", LC_MESSAGES),
-                         full_name);
+            file_failure(command_line_arg, translate("cannot access %s"), full_name);
             free(heap);
             if (command_line_arg) return 0;
             f->name = xstrdup(name);

@@ -22,6 +22,7 @@
 #include "long_format.h"
 #include "quotearg.h"
 #include "settings.h"
+#include "translate.h"
 #include "usage.h"
 #include "vek_mode.h"
 #include "xmalloc.h"
@@ -30,10 +31,6 @@
 namespace vek {
 
 namespace {
-
-const char *translate(const char *msgid) {
-    return dcgettext(nullptr, msgid, LC_MESSAGES);
-}
 
 enum {
     AUTHOR_OPTION = CHAR_MAX + 1,

@@ -1,6 +1,5 @@
 #include "usage.h"
 
-#include <libintl.h>
 #include <locale.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "basename.h"
 #include "config.h"
 #include "progname.h"
+#include "translate.h"
 #include "vek_mode.h"
 #include "version.h"
 #include "version_etc.h"
@@ -19,10 +19,6 @@
 namespace vek {
 
 namespace {
-
-const char *translate(const char *msgid) {
-    return dcgettext(nullptr, msgid, LC_MESSAGES);
-}
 
 // Each piece is one translatable message, written in this order.
 const char *const help_text[] = {

@@ -1,0 +1,13 @@
+// Messages in the program's text domain, for the LC_MESSAGES category.
+// Without a catalogue every message is its own English text.
+#pragma once
+#include <libintl.h>
+#include <locale.h>
+
+namespace vek {
+
+inline const char *translate(const char *msgid) {
+    return dcgettext(nullptr, msgid, LC_MESSAGES);
+}
+
+}  // namespace vek
