@@ -253,7 +253,6 @@ void extract_dirs_from_files(const char *dirname, bool command_line_arg) {
 }
 
 void print_dir(const char *name, const char *realname, bool command_line_arg) {
-    errno = 0;
     DIR *dirp = opendir(name);
     if (!dirp) {
         file_failure(command_line_arg, translate("cannot open directory %s"), name);
@@ -297,8 +296,10 @@ void print_dir(const char *name, const char *realname, bool command_line_arg) {
                 }
             }
         } else if (errno != 0) {
+            // Reporting may change errno.
+            const int err = errno;
             file_failure(command_line_arg, translate("reading directory %s"), name);
-            if (errno != EOVERFLOW) break;
+            if (err != EOVERFLOW) break;
         } else {
             break;
         }

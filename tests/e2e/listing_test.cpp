@@ -16,13 +16,18 @@ Command vek_in(const Fixture &fx) {
     return std::move(Command(program("vek")).cwd(fx.root()));
 }
 
-std::vector<std::string> sorted_lines(const std::string &out) {
+std::vector<std::string> split_lines(const std::string &out) {
     std::vector<std::string> v;
     std::string::size_type start = 0, nl;
     while ((nl = out.find('\n', start)) != std::string::npos) {
         v.push_back(out.substr(start, nl - start));
         start = nl + 1;
     }
+    return v;
+}
+
+std::vector<std::string> sorted_lines(const std::string &out) {
+    std::vector<std::string> v = split_lines(out);
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -70,6 +75,13 @@ x
 
 empty:
 )")},
+        {{"d1", "d1"}, text(R"(
+d1:
+x
+
+d1:
+x
+)")},
     };
     for (const auto &c : cases) {
         Command spec = vek_in(fx);
@@ -114,6 +126,66 @@ TEST(Operands, SameNameTwiceKeepsBothInCommandLineOrder) {
     EXPECT_BYTES_EQ("a\na\n", run(vek_in(fx).args({"a", "a"})).out);
 }
 
+// Permissions do not stop root, so as root the program runs as nobody.
+Command vek_unprivileged(const Fixture &fx) {
+    if (geteuid() != 0) return vek_in(fx);
+    Command spec("/usr/bin/setpriv");
+    spec.cwd(fx.root()).args({"--reuid=65534", "--regid=65534", "--clear-groups", program("vek")});
+    return spec;
+}
+
+TEST(Directories, UnopenableOnesAreSeriousAndTheRunGoesOn) {
+    Fixture fx;
+    fx.file("f").file("top/a/x").dir("top/closed", 0).file("top/z");
+    const std::string prefix = geteuid() == 0 ? program("vek") : "vek";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } const cases[] = {
+        // The newline after the files is written before the directory is tried.
+        {{"f", "top/closed"}, "f\n\n", "cannot open directory top/closed: Permission denied\n"},
+        {{"-R", "top"},
+         "top:\na\nclosed\nz\n\ntop/a:\nx\n",
+         "cannot open directory top/closed: Permission denied\n"},
+    };
+    for (const auto &c : cases) {
+        Command spec = vek_unprivileged(fx);
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec);
+        if (r.status == 126 || r.status == 127 || r.err.rfind("setpriv: ", 0) == 0)
+            GTEST_SKIP() << "cannot run as nobody: " << r;
+        EXPECT_BYTES_EQ(c.out, r.out) << c.args[0];
+        EXPECT_BYTES_EQ(prefix + ": " + c.err, r.err) << c.args[0];
+        EXPECT_EQ(2, r.status) << c.args[0];
+    }
+}
+
+// An empty directory still gets its total line when one is shown, and its
+// heading when headings are on.
+TEST(Directories, EmptyOneStillGetsItsTotalLine) {
+    Fixture fx;
+    fx.dir("empty").dir("e2");
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {{"-l", "empty"}, "total 0\n"},
+        {{"-s", "empty"}, "total 0\n"},
+        {{"-1", "empty"}, ""},
+        {{"-l", "empty", "e2"}, "e2:\ntotal 0\n\nempty:\ntotal 0\n"},
+        {{"-lR", "empty"}, "empty:\ntotal 0\n"},
+    };
+    for (const auto &c : cases) {
+        Command spec = vek_in(fx);
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec);
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
+        EXPECT_EQ(0, r.status) << c.args[0];
+    }
+}
+
 // An entry that is read from its directory but cannot be examined (here a
 // dangling link and a link loop followed under -L, examined because -F needs
 // their types) is reported as a minor problem and still listed by name.
@@ -128,6 +200,19 @@ vek: cannot access d/loop: Too many levels of symbolic links
 )"),
                     r.err);
     EXPECT_EQ(1, r.status);
+}
+
+TEST(Entries, MinorProblemNeverLowersASeriousOne) {
+    Fixture fx;
+    fx.symlink("d/dangling", "nowhere");
+    Result r = run(vek_in(fx).args({"-L", "-F", "nope", "d"}));
+    EXPECT_BYTES_EQ("d:\ndangling@\n", r.out);
+    EXPECT_BYTES_EQ(text(R"(
+vek: cannot access nope: No such file or directory
+vek: cannot access d/dangling: No such file or directory
+)"),
+                    r.err);
+    EXPECT_EQ(2, r.status);
 }
 
 TEST(Entries, PlainListingDoesNotExamineEntries) {
@@ -204,6 +289,35 @@ TEST(Streaming, UnsortedOnePerLineListsEveryEntry) {
     EXPECT_EQ(0, r.status);
 }
 
+// Unsorted and one per line, each entry is written before the next one is
+// read: on a terminal shared with standard error, every entry follows its own
+// diagnostic at once. Sorted, all diagnostics come first.
+TEST(Streaming, EachEntryIsWrittenBeforeTheNextIsRead) {
+    Fixture fx;
+    fx.symlink("d/p", "nowhere").symlink("d/q", "nowhere").symlink("d/r", "nowhere");
+    auto message = [](const std::string &name) {
+        return "vek: cannot access d/" + name + ": No such file or directory";
+    };
+    Result r =
+        run(vek_in(fx).args({"-1", "-U", "-L", "-F", "d"}).terminal(24, 80).stderr_on_terminal());
+    const std::vector<std::string> order = split_lines(r.out);
+    ASSERT_EQ(6u, order.size()) << r;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < 6; k += 2) {
+        const std::string name = order[k + 1].substr(0, 1);
+        EXPECT_BYTES_EQ(message(name), order[k]);
+        EXPECT_BYTES_EQ(name + "@", order[k + 1]);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"p", "q", "r"}), names);
+    EXPECT_EQ(1, r.status);
+
+    r = run(vek_in(fx).args({"-1", "-L", "-F", "d"}).terminal(24, 80).stderr_on_terminal());
+    ASSERT_EQ(6u, split_lines(r.out).size()) << r;
+    EXPECT_BYTES_EQ("p@\nq@\nr@\n", r.out.substr(r.out.size() - 9));
+}
+
 TEST(Output, WriteErrorIsReportedOnceAtExit) {
     Fixture fx;
     fx.file("a");
@@ -225,6 +339,19 @@ TEST(Output, ClosedStdoutWithOutputIsAWriteError) {
     fx.file("a");
     Result r = run(vek_in(fx).stdout_to(Stdout::closed));
     EXPECT_BYTES_EQ("vek: write error: Bad file descriptor\n", r.err);
+    EXPECT_EQ(2, r.status);
+}
+
+TEST(Output, BrokenPipeIsAWriteError) {
+    Fixture fx;
+    fx.file("a");
+    // The shell ignores the signal, which the program inherits, and hands it a
+    // pipe whose reader has already gone.
+    Command spec("/bin/bash");
+    spec.cwd(fx.root()).args(
+        {"-c", "trap '' PIPE; exec > >(:); wait $!; exec -a vek \"$0\"", program("vek")});
+    Result r = run(spec);
+    EXPECT_BYTES_EQ("vek: write error: Broken pipe\n", r.err);
     EXPECT_EQ(2, r.status);
 }
 

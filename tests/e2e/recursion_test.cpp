@@ -1,6 +1,7 @@
 // Recursive listings and the refusal to enter a directory already being
 // listed higher up.
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -91,14 +92,64 @@ x
     EXPECT_EQ(0, r.status);
 }
 
-TEST(Recursion, UnreadableSubdirectoryIsSeriousAndTheRunGoesOn) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+TEST(Recursion, DotDotOperandsAreListedButNeverTheirDotEntries) {
     Fixture fx;
-    fx.file("top/a/x").dir("top/closed", 0).file("top/z");
-    Result r = run(vek_in(fx).args({"-R", "top"}));
-    EXPECT_BYTES_EQ("top:\na\nclosed\nz\n\ntop/a:\nx\n", r.out);
-    EXPECT_BYTES_EQ("vek: cannot open directory top/closed: Permission denied\n", r.err);
-    EXPECT_EQ(2, r.status);
+    fx.file("d/sub/x");
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    } const cases[] = {
+        {{"-R", ".."}, "..:\nsub\n\n../sub:\nx\n"},
+        {{"-Ra", ".."}, "..:\n.\n..\nsub\n\n../sub:\n.\n..\nx\n"},
+        // "." is left before ".." is entered, so its second visit is no loop.
+        {{"-R", "..", "."}, ".:\nx\n\n..:\nsub\n\n../sub:\nx\n"},
+    };
+    for (const auto &c : cases) {
+        Command spec = vek_in(fx).cwd(fx.path("d/sub"));
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec);
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST(Recursion, SameDirectoryTwiceIsListedTwice) {
+    Fixture fx;
+    fx.file("top/a/x");
+    Result r = run(vek_in(fx).args({"-R", "top", "top"}));
+    EXPECT_BYTES_EQ(text(R"(
+top:
+a
+
+top/a:
+x
+
+top:
+a
+
+top/a:
+x
+)"),
+                    r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST(Recursion, SymbolicLinkToADirectoryIsNotFollowedWithoutL) {
+    Fixture fx;
+    fx.file("top/real/x").symlink("top/via", "real");
+    EXPECT_BYTES_EQ("top:\nreal\nvia\n\ntop/real:\nx\n", run(vek_in(fx).args({"-R", "top"})).out);
+    EXPECT_BYTES_EQ("top:\nreal/\nvia@\n\ntop/real:\nx\n",
+                    run(vek_in(fx).args({"-RF", "top"})).out);
+}
+
+TEST(Recursion, DirectoryOptionListsTheOperandsThemselves) {
+    Fixture fx;
+    fx.file("top/a/x").file("f");
+    EXPECT_BYTES_EQ("f\ntop\n", run(vek_in(fx).args({"-Rd", "top", "f"})).out);
+    EXPECT_BYTES_EQ(".\n", run(vek_in(fx).args({"-Rd"})).out);
 }
 
 }  // namespace
