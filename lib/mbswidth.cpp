@@ -12,14 +12,6 @@ namespace vek {
 
 namespace {
 
-// The printable ASCII characters that every supported multibyte encoding
-// shares, one column each; '$', '@' and '`' are absent because some
-// encodings give those bytes another meaning.
-bool is_basic(unsigned char c) {
-    return (c >= ' ' && c <= '#') || (c >= '%' && c <= '?') || (c >= 'A' && c <= '_') ||
-           (c >= 'a' && c <= '~');
-}
-
 int unibyte_width(const unsigned char *p, const unsigned char *plimit, int flags) {
     int width = 0;
     for (; p < plimit; p++) {
@@ -45,7 +37,7 @@ int mbsnwidth(const char *string, std::size_t nbytes, int flags) {
 
     int width = 0;
     while (p < plimit) {
-        if (is_basic(static_cast<unsigned char>(*p))) {
+        if (is_basic_printable(static_cast<unsigned char>(*p))) {
             if (width == INT_MAX) return INT_MAX;
             width++;
             p++;

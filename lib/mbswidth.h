@@ -11,6 +11,14 @@ inline constexpr int MBSW_REJECT_INVALID = 1;
 // An unprintable character makes the result -1.
 inline constexpr int MBSW_REJECT_UNPRINTABLE = 2;
 
+// The printable ASCII characters that every supported multibyte encoding
+// shares, one column each; '$', '@' and '`' are absent because some
+// encodings give those bytes another meaning.
+constexpr bool is_basic_printable(unsigned char c) {
+    return (c >= ' ' && c <= '#') || (c >= '%' && c <= '?') || (c >= 'A' && c <= '_') ||
+           (c >= 'a' && c <= '~');
+}
+
 // Width of the first NBYTES bytes of STRING, or -1 for rejected input.
 int mbsnwidth(const char *string, std::size_t nbytes, int flags);
 // Width of the NUL-terminated STRING, or -1 for rejected input.

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "localcharset.h"
-#include "xalloc_die.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -416,9 +415,7 @@ char *quotearg_n_options(int n, const char *arg, std::size_t argsize,
     if (nslots <= slot) {
         bool preallocated = slotvec == &slotvec0;
         std::size_t new_nslots = slot + 1;
-        if (SIZE_MAX / sizeof(Slotvec) < new_nslots) xalloc_die();
-        Slotvec *grown = static_cast<Slotvec *>(
-            xrealloc(preallocated ? nullptr : slotvec, new_nslots * sizeof(Slotvec)));
+        Slotvec *grown = xnrealloc_of(preallocated ? nullptr : slotvec, new_nslots);
         if (preallocated) grown[0] = slotvec0;
         memset(grown + nslots, 0, (new_nslots - nslots) * sizeof(Slotvec));
         slotvec = grown;

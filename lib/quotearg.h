@@ -33,8 +33,8 @@ enum quoting_flags {
 
 // The eight style keywords in style order, then a null pointer, and the
 // parallel style values.
-extern const char *const quoting_style_args[];
-extern const quoting_style quoting_style_vals[];
+extern const char *const quoting_style_args[9];
+extern const quoting_style quoting_style_vals[8];
 
 struct quoting_options {
     quoting_style style;

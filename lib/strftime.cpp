@@ -70,10 +70,15 @@ int iso_week_days(int yday, int wday) {
     return yday - (yday - wday + 382) % 7 + 3;
 }
 
+// The fill that brings a text piece of LEN bytes to the conversion's width.
+std::size_t text_fill(const Spec &spec, std::size_t len) {
+    std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
+    return len < width ? width - len : 0;
+}
+
 // Text piece: fill up to the width, then the bytes with the case change.
 bool add_text(Sink &out, const Spec &spec, const char *text, std::size_t len) {
-    std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
-    std::size_t fill = len < width ? width - len : 0;
+    const std::size_t fill = text_fill(spec, len);
     if (!out.room(len + fill)) return false;
     if (out.p) {
         std::memset(out.p, spec.pad == '0' ? '0' : ' ', fill);
@@ -164,8 +169,7 @@ Spec space_padded(Spec spec) {
 bool add_nested(Sink &out, const Spec &spec, const char *subfmt, const struct tm *tp, int ut,
                 int ns) {
     std::size_t len = strftime_case_(spec.to_uppcase, nullptr, SIZE_MAX, subfmt, tp, ut, ns);
-    std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
-    std::size_t fill = len < width ? width - len : 0;
+    const std::size_t fill = text_fill(spec, len);
     if (!out.room(len + fill)) return false;
     if (out.p) {
         std::memset(out.p, spec.pad == '0' ? '0' : ' ', fill);
@@ -501,10 +505,7 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
                     break;
                 }
                 // The platform knows no colon forms, so it is asked for %Oz.
-                if (mod == 'O' && !n.negative_number)
-                    ok = add_platform(out, spec, 'z', tp, false);
-                else
-                    ok = add_number(out, spec, n);
+                ok = add_numeric(out, spec, 'z', tp, n);
                 break;
             }
             case '\0':

@@ -95,7 +95,9 @@ strtol_error convert(const char *s, char **ptr, int strtol_base, T *val, const c
         return as_status(status);
     }
 
-    if (!strchr(valid_suffixes, **p)) {
+    // A letter the caller does not accept, or one that means nothing here.
+    const Unit *unit = strchr(valid_suffixes, **p) ? find_unit(**p) : nullptr;
+    if (!unit) {
         *val = tmp;
         return as_status(status | LONGINT_INVALID_SUFFIX_CHAR);
     }
@@ -115,12 +117,6 @@ strtol_error convert(const char *s, char **ptr, int strtol_base, T *val, const c
         }
     }
 
-    const Unit *unit = find_unit(**p);
-    if (!unit) {
-        // Accepted by the caller but meaning nothing here.
-        *val = tmp;
-        return as_status(status | LONGINT_INVALID_SUFFIX_CHAR);
-    }
     status |= unit->power ? scale_by_power(&tmp, base, unit->power) : scale(&tmp, unit->factor);
 
     *p += suffix_len;

@@ -72,13 +72,20 @@ constexpr indicator_no filetype_indicator[] = {
 static_assert(sizeof filetype_indicator / sizeof filetype_indicator[0] ==
               static_cast<std::size_t>(Filetype::arg_directory) + 1);
 
+// The value of the hexadecimal digit C, or -1.
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Decodes one field of VEK_COLORS at *SRC into *DEST, up to ':', the end, or
-// (when EQUALS_END) an unescaped '='. Both cursors are advanced; false on a
-// syntax error.
+// (when EQUALS_END) an unescaped '='. Both cursors are advanced and the bytes
+// decoded are counted in *OUTPUT_COUNT; false on a syntax error.
 bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_t *output_count) {
     enum { ST_GND, ST_BACKSLASH, ST_OCTAL, ST_HEX, ST_CARET, ST_END, ST_ERROR } state = ST_GND;
     unsigned char num = 0;  // wraps modulo 256
-    std::size_t count = 0;
     const char *p = *src;
     char *q = *dest;
 
@@ -107,7 +114,6 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
                         [[fallthrough]];
                     default:
                         *q++ = c;
-                        ++count;
                         ++p;
                         break;
                 }
@@ -160,7 +166,6 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
                             break;
                     }
                     *q++ = static_cast<char>(num);
-                    ++count;
                     state = ST_GND;
                 }
                 ++p;
@@ -172,24 +177,16 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
                     ++p;
                 } else {
                     *q++ = static_cast<char>(num);
-                    ++count;
                     state = ST_GND;
                 }
                 break;
 
             case ST_HEX:
-                if (c >= '0' && c <= '9') {
-                    num = static_cast<unsigned char>((num << 4) + (c - '0'));
-                    ++p;
-                } else if (c >= 'a' && c <= 'f') {
-                    num = static_cast<unsigned char>((num << 4) + (c - 'a' + 10));
-                    ++p;
-                } else if (c >= 'A' && c <= 'F') {
-                    num = static_cast<unsigned char>((num << 4) + (c - 'A' + 10));
+                if (const int digit = hex_digit_value(c); digit >= 0) {
+                    num = static_cast<unsigned char>((num << 4) + digit);
                     ++p;
                 } else {
                     *q++ = static_cast<char>(num);
-                    ++count;
                     state = ST_GND;
                 }
                 break;
@@ -197,12 +194,10 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
             case ST_CARET:
                 if (c >= '@' && c <= '~') {
                     *q++ = static_cast<char>(c & 0x1f);
-                    ++count;
                     ++p;
                     state = ST_GND;
                 } else if (c == '?') {
                     *q++ = 127;
-                    ++count;
                     ++p;
                     state = ST_GND;
                 } else {
@@ -216,9 +211,9 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
         }
     }
 
+    *output_count = static_cast<std::size_t>(q - *dest);
     *dest = q;
     *src = p;
-    *output_count = count;
     return state != ST_ERROR;
 }
 
@@ -234,6 +229,19 @@ bool equal(const bin_str &s, const char *text, std::size_t len) {
     return s.len == len && s.string && memcmp(s.string, text, len) == 0;
 }
 
+// One control sequence: the left marker, SEQ and the right marker.
+void put_sgr(const bin_str *seq) {
+    put_indicator(&color_indicator[C_LEFT]);
+    put_indicator(seq);
+    put_indicator(&color_indicator[C_RIGHT]);
+}
+
+// The terminal's default rendition.
+void restore_default_color() {
+    put_indicator(&color_indicator[C_LEFT]);
+    put_indicator(&color_indicator[C_RIGHT]);
+}
+
 void sighandler(int signum) {
     if (!interrupt_signal) interrupt_signal = signum;
 }
@@ -243,8 +251,9 @@ void stophandler(int) {
     if (!interrupt_signal) stop_signal_count = stop_signal_count + 1;
 }
 
+// Catches every signal of SIG that the invoking environment does not ignore,
+// adding it to caught_signals, which start_colour has emptied.
 void install_signal_handlers() {
-    sigemptyset(&caught_signals);
     for (int s : sig) {
         struct sigaction act;
         sigaction(s, nullptr, &act);
@@ -293,6 +302,10 @@ bin_str color_indicator[] = {
 };
 static_assert(sizeof color_indicator / sizeof color_indicator[0] == n_indicators);
 
+namespace {
+
+// Reads VEK_COLORS into the slots and the suffix rules; on a malformed value
+// reports it and clears `print_with_color`.
 void parse_vek_color() {
     const char *p = getenv("VEK_COLORS");
     if (!p || !*p) return;
@@ -386,6 +399,8 @@ void parse_vek_color() {
         start_up_settings().color_symlink_as_referent = true;
 }
 
+}  // namespace
+
 bool is_colored(indicator_no slot) {
     const bin_str &s = color_indicator[slot];
     const std::size_t len = s.len;
@@ -402,43 +417,29 @@ void put_indicator(const bin_str *ind) {
 }
 
 void prep_non_filename_text() {
-    if (color_indicator[C_END].string) {
+    if (color_indicator[C_END].string)
         put_indicator(&color_indicator[C_END]);
-    } else {
-        put_indicator(&color_indicator[C_LEFT]);
-        put_indicator(&color_indicator[C_RESET]);
-        put_indicator(&color_indicator[C_RIGHT]);
-    }
+    else
+        put_sgr(&color_indicator[C_RESET]);
 }
 
 void set_normal_color() {
-    if (settings.print_with_color && is_colored(C_NORM)) {
-        put_indicator(&color_indicator[C_LEFT]);
-        put_indicator(&color_indicator[C_NORM]);
-        put_indicator(&color_indicator[C_RIGHT]);
-    }
-}
-
-void restore_default_color() {
-    put_indicator(&color_indicator[C_LEFT]);
-    put_indicator(&color_indicator[C_RIGHT]);
+    if (settings.print_with_color && is_colored(C_NORM)) put_sgr(&color_indicator[C_NORM]);
 }
 
 bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     const char *name;
     mode_t mode;
-    bool broken;
+    const bool broken = !f->linkok;
     indicator_no type;
     const bin_str *ext = nullptr;
 
     if (symlink_target) {
         name = f->linkname;
         mode = f->linkmode;
-        broken = !f->linkok;
     } else {
         name = f->name;
         mode = settings.color_symlink_as_referent && f->linkok ? f->linkmode : f->stat.st_mode;
-        broken = !f->linkok;
     }
 
     if (symlink_target && broken && is_colored(C_MISSING)) {
@@ -503,9 +504,7 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     if (!s->string) return false;
 
     if (is_colored(C_NORM)) restore_default_color();
-    put_indicator(&color_indicator[C_LEFT]);
-    put_indicator(s);
-    put_indicator(&color_indicator[C_RIGHT]);
+    put_sgr(s);
     return true;
 }
 

@@ -53,10 +53,6 @@ void start_colour();
 // stops and the interruption that were recorded.
 void end_colour();
 
-// Reads VEK_COLORS into the slots and the suffix rules; on a malformed value
-// reports it and clears `print_with_color`.
-void parse_vek_color();
-
 // False for an empty slot and for the sequences "0" and "00".
 bool is_colored(indicator_no slot);
 
@@ -68,8 +64,6 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target);
 void prep_non_filename_text();
 // Starts the normal colour, when one is configured.
 void set_normal_color();
-// Writes the terminal's default rendition.
-void restore_default_color();
 // Acts on signals recorded while colour output was active: restores the
 // default rendition, flushes, then stops or ends the process.
 void process_signals();

@@ -1,11 +1,11 @@
 #include "columns.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "colour.h"
 #include "entries.h"
-#include "human.h"
 #include "long_format.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -13,7 +13,6 @@
 #include "positions.h"
 #include "settings.h"
 #include "sorting.h"
-#include "umaxtostr.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
 
@@ -29,27 +28,30 @@ struct column_info {
     std::size_t *col_arr;
 };
 
-// Record i describes the layout with i + 1 columns. Records and their width
-// storage only grow and are reused for every listing.
+// Candidate layouts are judged in bands, those with the most columns first,
+// so that the width storage stays bounded however wide the line is: a band
+// holds at most this many widths, and always at least one layout. Lines of
+// a usual width need a single band.
+constexpr std::size_t column_width_budget = std::size_t{1} << 22;
+
+// The records of one band, record j describing the band's (j + 1)-th
+// narrowest layout, and the storage of their widths. Both only grow and are
+// reused for every listing.
 column_info *column_info_table;
 std::size_t column_info_alloc;
+std::size_t *column_widths;
+std::size_t column_widths_alloc;
 
-// Indexes of the candidates that still fit, so that one pass over the
+// Indexes of the band's candidates that still fit, so that one pass over the
 // entries costs only as much as the layouts still in the running.
 std::size_t *live_candidates;
 
-// Room for the text of any leading column.
-constexpr std::size_t frill_bufsize =
-    LONGEST_HUMAN_READABLE + 1 > INT_BUFSIZE_BOUND ? LONGEST_HUMAN_READABLE + 1 : INT_BUFSIZE_BOUND;
+// The width of each entry with its frills, measured once for all bands.
+std::size_t *entry_lengths;
+std::size_t entry_lengths_alloc;
 
 bool commas() {
     return settings.format == Format::with_commas;
-}
-
-const char *block_size_text(const fileinfo *f, char *buf) {
-    if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat.st_blocks), buf,
-                          settings.human_output_opts, 512, settings.output_block_size);
 }
 
 // An entry whose status could not be fetched has no context looked up.
@@ -60,13 +62,6 @@ const char *scontext_text(const fileinfo *f) {
 int text_width(const char *text) {
     const int width = ostra_mbswidth(text, 0);
     return width < 0 ? 0 : width;
-}
-
-// The width of a padded leading column. The counters cover only entries
-// with status; the "?" of an entry without one is a column wide.
-std::size_t padded_width(int counter, const fileinfo *f) {
-    const int width = !f->stat_ok && counter < 1 ? 1 : counter;
-    return static_cast<std::size_t>(width);
 }
 
 std::size_t print_file_name_and_frills(const fileinfo *f, std::size_t start_col) {
@@ -100,14 +95,16 @@ std::size_t length_of_file_name_and_frills(const fileinfo *f) {
     std::size_t len = 0;
     char buf[frill_bufsize];
 
+    // Outside the comma format each leading column is as wide as its counter,
+    // which covers every entry of the table.
     if (s.print_inode)
         len += 1 + (commas() ? strlen(format_inode(buf, sizeof buf, f))
-                             : padded_width(inode_number_width, f));
+                             : static_cast<std::size_t>(inode_number_width));
     if (s.print_block_size)
-        len += 1 + (commas() ? static_cast<std::size_t>(text_width(block_size_text(f, buf)))
-                             : padded_width(block_size_width, f));
+        len += 1 + static_cast<std::size_t>(commas() ? text_width(block_size_text(f, buf))
+                                                     : block_size_width);
     if (s.print_scontext)
-        len += 1 + (commas() ? strlen(scontext_text(f)) : padded_width(scontext_width, f));
+        len += 1 + (commas() ? strlen(scontext_text(f)) : static_cast<std::size_t>(scontext_width));
 
     std::size_t name_width;
     quote_name(nullptr, f->name, s.filename_quoting_options, &name_width);
@@ -119,90 +116,103 @@ std::size_t length_of_file_name_and_frills(const fileinfo *f) {
     return len;
 }
 
-void init_column_info() {
-    const std::size_t max_idx = settings.max_idx;
+// Sets up the band of layouts with LO + 1 to HI columns.
+void init_column_info(std::size_t lo, std::size_t hi) {
     const std::size_t line_length = settings.line_length;
-    const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
+    const std::size_t n = hi - lo;
+    // (lo + 1) + ... + hi widths; the band was chosen so this cannot overflow.
+    const std::size_t widths = n * (lo + 1) + n * (n - 1) / 2;
 
-    if (column_info_alloc < max_cols) {
-        std::size_t new_column_info_alloc;
-        if (max_cols < max_idx / 2) {
-            // Room for twice as many as now, so that later, larger
-            // directories seldom have to grow the records again.
-            column_info_table = xnrealloc_of(column_info_table, 2 * max_cols);
-            new_column_info_alloc = 2 * max_cols;
-        } else {
-            column_info_table = xnrealloc_of(column_info_table, max_idx);
-            new_column_info_alloc = max_idx;
-        }
-        live_candidates = xnrealloc_of(live_candidates, new_column_info_alloc);
-
-        // The widths of the new records, (old + 1) + ... + new elements, in
-        // one block that is never moved, so earlier records keep their storage.
-        const std::size_t column_info_growth = new_column_info_alloc - column_info_alloc;
-        const std::size_t s = column_info_alloc + 1 + new_column_info_alloc;
-        const std::size_t t = s * column_info_growth;
-        if (s < new_column_info_alloc || t / column_info_growth != s) xalloc_die();
-        std::size_t *p = xnmalloc_of<std::size_t>(t / 2);
-
-        for (std::size_t i = column_info_alloc; i < new_column_info_alloc; i++) {
-            column_info_table[i].col_arr = p;
-            p += i + 1;
-        }
-        column_info_alloc = new_column_info_alloc;
+    if (column_info_alloc < n) {
+        column_info_table = xnrealloc_of(column_info_table, n);
+        live_candidates = xnrealloc_of(live_candidates, n);
+        column_info_alloc = n;
+    }
+    if (column_widths_alloc < widths) {
+        free(column_widths);
+        column_widths = xnmalloc_of<std::size_t>(widths);
+        column_widths_alloc = widths;
     }
 
-    for (std::size_t i = 0; i < max_cols; ++i) {
-        column_info &info = column_info_table[i];
-        info.line_len = (i + 1) * 3;
+    std::size_t *p = column_widths;
+    for (std::size_t j = 0; j < n; ++j) {
+        column_info &info = column_info_table[j];
+        const std::size_t cols = lo + 1 + j;
+        info.col_arr = p;
+        p += cols;
+        info.line_len = cols * 3;
         // Even the narrowest layout of this many columns must stay below the
         // line: with a width divisible by 3 the widest candidate starts at it.
         info.valid_len = info.line_len < line_length;
-        for (std::size_t j = 0; j <= i; ++j)
-            info.col_arr[j] = 3;
+        for (std::size_t k = 0; k < cols; ++k)
+            info.col_arr[k] = 3;
     }
 }
 
-std::size_t calculate_columns(bool by_columns) {
+// The number of columns of the layout to use; *WIDTHS receives its widths.
+std::size_t calculate_columns(bool by_columns, const std::size_t **widths) {
     const std::size_t max_idx = settings.max_idx;
     const std::size_t line_length = settings.line_length;
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
 
-    init_column_info();
-
-    std::size_t n_live = 0;
-    for (std::size_t i = 0; i < max_cols; ++i)
-        if (column_info_table[i].valid_len) live_candidates[n_live++] = i;
-
-    for (std::size_t filesno = 0; filesno < cwd_n_used && n_live != 0; ++filesno) {
-        const std::size_t name_length = length_of_file_name_and_frills(sorted_file[filesno]);
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < n_live; ++k) {
-            const std::size_t i = live_candidates[k];
-            column_info &info = column_info_table[i];
-            const std::size_t idx =
-                by_columns ? filesno / ((cwd_n_used + i) / (i + 1)) : filesno % (i + 1);
-            const std::size_t real_length = name_length + (idx == i ? 0 : 2);
-            if (info.col_arr[idx] < real_length) {
-                info.line_len += real_length - info.col_arr[idx];
-                info.col_arr[idx] = real_length;
-                info.valid_len = info.line_len < line_length;
-            }
-            if (info.valid_len) live_candidates[kept++] = i;
-        }
-        n_live = kept;
+    if (entry_lengths_alloc < cwd_n_used) {
+        free(entry_lengths);
+        entry_lengths = xnmalloc_of<std::size_t>(cwd_n_used);
+        entry_lengths_alloc = cwd_n_used;
     }
+    for (std::size_t filesno = 0; filesno < cwd_n_used; ++filesno)
+        entry_lengths[filesno] = length_of_file_name_and_frills(sorted_file[filesno]);
 
-    // One column is used even when it does not fit.
-    std::size_t cols;
-    for (cols = max_cols; 1 < cols; --cols)
-        if (column_info_table[cols - 1].valid_len) break;
-    return cols;
+    // Each candidate is judged on its own, so the widest layout that fits in
+    // the first band that has one is the widest that fits at all.
+    for (std::size_t hi = max_cols;;) {
+        std::size_t lo = hi - 1;
+        for (std::size_t room = hi;
+             0 < lo && room <= column_width_budget && lo <= column_width_budget - room; --lo)
+            room += lo;
+        init_column_info(lo, hi);
+
+        std::size_t n_live = 0;
+        for (std::size_t j = 0; j < hi - lo; ++j)
+            if (column_info_table[j].valid_len) live_candidates[n_live++] = j;
+
+        for (std::size_t filesno = 0; filesno < cwd_n_used && n_live != 0; ++filesno) {
+            const std::size_t name_length = entry_lengths[filesno];
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < n_live; ++k) {
+                const std::size_t j = live_candidates[k];
+                const std::size_t i = lo + j;
+                column_info &info = column_info_table[j];
+                const std::size_t idx =
+                    by_columns ? filesno / ((cwd_n_used + i) / (i + 1)) : filesno % (i + 1);
+                const std::size_t real_length = name_length + (idx == i ? 0 : 2);
+                if (info.col_arr[idx] < real_length) {
+                    info.line_len += real_length - info.col_arr[idx];
+                    info.col_arr[idx] = real_length;
+                    info.valid_len = info.line_len < line_length;
+                }
+                if (info.valid_len) live_candidates[kept++] = j;
+            }
+            n_live = kept;
+        }
+
+        for (std::size_t j = hi - lo; 0 < j; --j)
+            if (column_info_table[j - 1].valid_len) {
+                *widths = column_info_table[j - 1].col_arr;
+                return lo + j;
+            }
+        // One column is used even when it does not fit.
+        if (lo == 0) {
+            *widths = column_info_table[0].col_arr;
+            return 1;
+        }
+        hi = lo;
+    }
 }
 
 void print_many_per_line() {
-    const std::size_t cols = calculate_columns(true);
-    const column_info &line_fmt = column_info_table[cols - 1];
+    const std::size_t *col_arr;
+    const std::size_t cols = calculate_columns(true, &col_arr);
     const std::size_t rows = cwd_n_used / cols + (cwd_n_used % cols != 0);
 
     for (std::size_t row = 0; row < rows; row++) {
@@ -212,7 +222,7 @@ void print_many_per_line() {
         while (true) {
             const fileinfo *f = sorted_file[filesno];
             const std::size_t name_length = length_of_file_name_and_frills(f);
-            const std::size_t max_name_length = line_fmt.col_arr[col++];
+            const std::size_t max_name_length = col_arr[col++];
             print_file_name_and_frills(f, pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
@@ -224,13 +234,13 @@ void print_many_per_line() {
 }
 
 void print_horizontal() {
-    const std::size_t cols = calculate_columns(false);
-    const column_info &line_fmt = column_info_table[cols - 1];
+    const std::size_t *col_arr;
+    const std::size_t cols = calculate_columns(false, &col_arr);
     std::size_t pos = 0;
 
     const fileinfo *f = sorted_file[0];
     std::size_t name_length = length_of_file_name_and_frills(f);
-    std::size_t max_name_length = line_fmt.col_arr[0];
+    std::size_t max_name_length = col_arr[0];
     print_file_name_and_frills(f, 0);
 
     for (std::size_t filesno = 1; filesno < cwd_n_used; ++filesno) {
@@ -245,7 +255,7 @@ void print_horizontal() {
         f = sorted_file[filesno];
         print_file_name_and_frills(f, pos);
         name_length = length_of_file_name_and_frills(f);
-        max_name_length = line_fmt.col_arr[col];
+        max_name_length = col_arr[col];
     }
     put_char('\n');
 }
@@ -313,8 +323,7 @@ void print_current_files() {
             for (std::size_t i = 0; i < cwd_n_used; i++) {
                 set_normal_color();
                 print_long_format(sorted_file[i]);
-                put_char('\n');
-                nimbe_pos++;
+                put_counted('\n');
             }
             break;
     }

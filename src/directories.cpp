@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "basename.h"
@@ -31,9 +32,11 @@
 namespace vek {
 
 pending *pending_dirs = nullptr;
-bool print_dir_name = true;
 
 namespace {
+
+// Whether directory headings are printed.
+bool print_dir_name = true;
 
 using enum Filetype;
 
@@ -138,37 +141,42 @@ void forget_active_dir() {
 bool first_heading = true;
 
 void print_heading(const char *name, const char *realname) {
-    if (!first_heading) {
-        put_char('\n');
-        nimbe_pos++;
-    }
+    if (!first_heading) put_counted('\n');
     first_heading = false;
-    if (settings.nimbe) {
-        put_bytes("  ", 2);
-        nimbe_pos += 2;
-    }
+    put_nimbe_margin();
     nimbe_push(subnimbe_obstack);
     nimbe_pos +=
         quote_name(stdout, realname ? realname : name, settings.dirname_quoting_options, nullptr);
     nimbe_push(subnimbe_obstack);
-    put_bytes(":\n", 2);
-    nimbe_pos += 2;
+    put_counted(":\n", 2);
 }
 
 void print_total(std::uintmax_t total_blocks) {
-    if (settings.nimbe) {
-        put_bytes("  ", 2);
-        nimbe_pos += 2;
-    }
+    put_nimbe_margin();
     const char *total = translate("total");
-    put_str(total);
-    put_char(' ');
+    put_counted(total, strlen(total));
+    put_counted(' ');
     char buf[LONGEST_HUMAN_READABLE + 1];
     const char *p = human_readable(total_blocks, buf, settings.human_output_opts, 512,
                                    settings.output_block_size);
-    put_str(p);
-    put_char('\n');
-    nimbe_pos += strlen(total) + 1 + strlen(p) + 1;
+    put_counted(p, strlen(p));
+    put_counted('\n');
+}
+
+// True for a name read from a directory that the filters hide.
+bool file_ignored(const char *name) {
+    const Settings &s = settings;
+    using enum Ignore_mode;
+    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
+            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
+           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
+           patterns_match(s.ignore_patterns, name);
+}
+
+void free_pending_ent(pending *p) {
+    free(p->name);
+    free(p->realname);
+    free(p);
 }
 
 bool streams_entries() {
@@ -189,15 +197,6 @@ void add_hide_pattern(const char *pattern) {
     s.hide_patterns = push_pattern(s.hide_patterns, pattern);
 }
 
-bool file_ignored(const char *name) {
-    const Settings &s = settings;
-    using enum Ignore_mode;
-    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
-            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
-           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
-           patterns_match(s.ignore_patterns, name);
-}
-
 void queue_directory(const char *name, const char *realname, bool command_line_arg) {
     auto *p = static_cast<pending *>(xmalloc(sizeof(pending)));
     p->realname = realname ? xstrdup(realname) : nullptr;
@@ -205,12 +204,6 @@ void queue_directory(const char *name, const char *realname, bool command_line_a
     p->command_line_arg = command_line_arg;
     p->next = pending_dirs;
     pending_dirs = p;
-}
-
-void free_pending_ent(pending *p) {
-    free(p->name);
-    free(p->realname);
-    free(p);
 }
 
 void init_loop_detection() {
@@ -231,7 +224,7 @@ void extract_dirs_from_files(const char *dirname, bool command_line_arg) {
     // Walk backwards so that the stack hands the directories out in order.
     for (std::size_t i = cwd_n_used; i-- != 0;) {
         fileinfo *f = sorted_file[i];
-        if (f->filetype != directory && f->filetype != arg_directory) continue;
+        if (!is_directory(f)) continue;
         if (dirname && dot_or_dotdot(last_component(f->name))) continue;
         if (!dirname || f->name[0] == '/') {
             queue_directory(f->name, f->linkname, command_line_arg);
@@ -252,6 +245,10 @@ void extract_dirs_from_files(const char *dirname, bool command_line_arg) {
     cwd_n_used = j;
 }
 
+namespace {
+
+// Lists the directory NAME: its heading, its entries and "total" line, and
+// under recursion queues its subdirectories.
 void print_dir(const char *name, const char *realname, bool command_line_arg) {
     DIR *dirp = opendir(name);
     if (!dirp) {
@@ -316,6 +313,8 @@ void print_dir(const char *name, const char *realname, bool command_line_arg) {
     if (cwd_n_used != 0) print_current_files();
 }
 
+}  // namespace
+
 void list_pending_dirs(bool cmdline_printed, int n_files) {
     if (!cmdline_printed && n_files <= 1 && pending_dirs && !pending_dirs->next)
         print_dir_name = false;
@@ -325,12 +324,11 @@ void list_pending_dirs(bool cmdline_printed, int n_files) {
         pending_dirs = pending_dirs->next;
         if (active_dir_set && !thispend->name) {
             forget_active_dir();
-            free_pending_ent(thispend);
-            continue;
+        } else {
+            print_dir(thispend->name, thispend->realname, thispend->command_line_arg);
+            print_dir_name = true;
         }
-        print_dir(thispend->name, thispend->realname, thispend->command_line_arg);
         free_pending_ent(thispend);
-        print_dir_name = true;
     }
 }
 

@@ -12,13 +12,9 @@ struct pending {
 };
 
 extern pending *pending_dirs;
-// Whether directory headings are printed.
-extern bool print_dir_name;
 
 void add_ignore_pattern(const char *pattern);
 void add_hide_pattern(const char *pattern);
-// True for a name read from a directory that the filters hide.
-bool file_ignored(const char *name);
 
 // With recursion: the set of directories being listed, which refuses to
 // enter one of them again; at the end it must be empty.
@@ -26,11 +22,9 @@ void init_loop_detection();
 void end_loop_detection();
 
 void queue_directory(const char *name, const char *realname, bool command_line_arg);
-void free_pending_ent(pending *p);
 // Moves the directories of the sorted table to the pending stack; DIRNAME is
 // null at the command-line level, else the directory just read.
 void extract_dirs_from_files(const char *dirname, bool command_line_arg);
-void print_dir(const char *name, const char *realname, bool command_line_arg);
 
 // Lists every pending directory.  CMDLINE_PRINTED says whether entries were
 // printed at the command-line level; N_FILES is the number of operands.

@@ -14,7 +14,6 @@
 #include "exit_status.h"
 #include "file_has_acl.h"
 #include "human.h"
-#include "idcache.h"
 #include "long_format.h"
 #include "mbswidth.h"
 #include "quotearg.h"
@@ -27,7 +26,6 @@
 namespace vek {
 
 fileinfo *cwd_file;
-std::size_t cwd_n_alloc;
 std::size_t cwd_n_used;
 
 bool any_has_acl;
@@ -43,6 +41,9 @@ int minor_device_number_width;
 int file_size_width;
 
 namespace {
+
+// The records cwd_file has room for.
+std::size_t cwd_n_alloc;
 
 using enum Filetype;
 using enum Dereference_symlink;
@@ -142,10 +143,6 @@ void widen_counters(const fileinfo *f) {
         if (s.print_owner) owner_width = std::max(owner_width, format_user_width(st.st_uid));
         if (s.print_group) group_width = std::max(group_width, format_group_width(st.st_gid));
         if (s.print_author) author_width = std::max(author_width, format_user_width(st.st_uid));
-    }
-    if (s.print_scontext)
-        scontext_width = std::max(scontext_width, static_cast<int>(strlen(f->scontext)));
-    if (long_format) {
         nlink_width = std::max(nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             major_device_number_width =
@@ -161,7 +158,84 @@ void widen_counters(const fileinfo *f) {
                                      s.file_human_output_opts, 1, s.file_output_block_size));
         }
     }
+    if (s.print_scontext)
+        scontext_width = std::max(scontext_width, static_cast<int>(strlen(f->scontext)));
     if (s.print_inode) inode_number_width = std::max(inode_number_width, decimal_digits(st.st_ino));
+}
+
+// An entry without status shows "?" in each leading column, so every column
+// is at least one wide.
+void widen_counters_for_unknown() {
+    const Settings &s = settings;
+    if (s.print_inode) inode_number_width = std::max(inode_number_width, 1);
+    if (s.print_block_size) block_size_width = std::max(block_size_width, 1);
+    if (s.print_scontext) scontext_width = std::max(scontext_width, 1);
+}
+
+// DIRNAME and NAME joined into DEST, which has room for both, a slash and
+// the NUL; a DIRNAME of "." is left out.
+void attach(char *dest, const char *dirname, const char *name) {
+    if (!(dirname[0] == '.' && dirname[1] == '\0')) {
+        const std::size_t dirlen = strlen(dirname);
+        memcpy(dest, dirname, dirlen);
+        dest += dirlen;
+        if (dirname[dirlen - 1] != '/') *dest++ = '/';
+    }
+    strcpy(dest, name);
+}
+
+// For a symbolic link F at FULL_NAME: its target and, when it can be
+// examined, the target's mode.
+void examine_link(fileinfo *f, const char *full_name, bool command_line_arg) {
+    const Settings &s = settings;
+    get_link_name(full_name, f, command_line_arg);
+    char *linkname = make_link_name(full_name, f->linkname);
+    struct stat linkstats;
+    if (linkname &&
+        (s.indicator_style == Indicator_style::file_type ||
+         s.indicator_style == Indicator_style::classify || s.check_symlink_color) &&
+        stat(linkname, &linkstats) == 0) {
+        f->linkok = true;
+        // A command-line link to a directory outside the long format is
+        // listed as itself, so its target's mode is not shown.
+        if (!command_line_arg || s.format == Format::long_format || !S_ISDIR(linkstats.st_mode))
+            f->linkmode = linkstats.st_mode;
+    }
+    free(linkname);
+}
+
+// Fills F's status from FULL_NAME, and what the output needs of it; false,
+// after reporting, when the status cannot be fetched.
+bool examine(fileinfo *f, const char *full_name, bool command_line_arg) {
+    const Settings &s = settings;
+    if (fetch_status(full_name, command_line_arg, &f->stat) != 0) {
+        file_failure(command_line_arg, translate("cannot access %s"), full_name);
+        return false;
+    }
+    f->stat_ok = true;
+
+    const bool long_format = s.format == Format::long_format;
+    if (long_format || s.print_scontext) {
+        f->scontext = UNKNOWN_SECURITY_CONTEXT;
+        const int n = long_format ? file_has_acl_cache(full_name, f) : 0;
+        const int err = errno;
+        f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
+        any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
+        if (n < 0) error(0, err, "%s", quotearg_colon(full_name));
+    }
+
+    if (S_ISLNK(f->stat.st_mode) && (long_format || s.check_symlink_color))
+        examine_link(f, full_name, command_line_arg);
+
+    if (S_ISLNK(f->stat.st_mode))
+        f->filetype = symbolic_link;
+    else if (S_ISDIR(f->stat.st_mode))
+        f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
+    else
+        f->filetype = normal;
+
+    widen_counters(f);
+    return true;
 }
 
 }  // namespace
@@ -173,15 +247,8 @@ void init_entry_table() {
     clear_files();
 }
 
-int format_group_width(gid_t gid) {
-    const char *name = settings.numeric_ids ? nullptr : getgroup(gid);
-    if (name) return std::max(0, ostra_mbswidth(name, 0));
-    return decimal_digits(gid);
-}
-
 std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_arg,
                            const char *dirname) {
-    const Settings &s = settings;
     if (cwd_n_used == cwd_n_alloc) {
         cwd_file = static_cast<fileinfo *>(xnrealloc(cwd_file, cwd_n_alloc, 2 * sizeof *cwd_file));
         cwd_n_alloc *= 2;
@@ -192,76 +259,24 @@ std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_ar
 
     std::uintmax_t blocks = 0;
     if (status_needed(type, command_line_arg)) {
-        // The name to examine lives on this call's stack.
-        const std::size_t dirlen = strlen(dirname);
-        const std::size_t namelen = strlen(name);
-        char *full_name;
+        // The joined name lives on this call's stack unless it is long.
+        const char *full_name = name;
         char local[256];
         char *heap = nullptr;
-        if (name[0] == '/' || dirlen == 0) {
-            full_name = const_cast<char *>(name);
-        } else {
-            const std::size_t need = dirlen + 1 + namelen + 1;
-            full_name = need <= sizeof local ? local : (heap = xcharalloc(need));
-            char *p = full_name;
-            if (!(dirname[0] == '.' && dirname[1] == '\0')) {
-                memcpy(p, dirname, dirlen);
-                p += dirlen;
-                if (dirname[dirlen - 1] != '/') *p++ = '/';
-            }
-            memcpy(p, name, namelen + 1);
+        if (name[0] != '/' && dirname[0] != '\0') {
+            const std::size_t need = strlen(dirname) + 1 + strlen(name) + 1;
+            char *joined = need <= sizeof local ? local : (heap = xcharalloc(need));
+            attach(joined, dirname, name);
+            full_name = joined;
         }
-
-        if (fetch_status(full_name, command_line_arg, &f->stat) != 0) {
-            file_failure(command_line_arg, translate("cannot access %s"), full_name);
-            free(heap);
-            if (command_line_arg) return 0;
-            f->name = xstrdup(name);
-            cwd_n_used++;
-            return 0;
-        }
-        f->stat_ok = true;
-
-        const bool long_format = s.format == Format::long_format;
-        if ((type == normal || S_ISREG(f->stat.st_mode)) && s.print_with_color && is_colored(C_CAP))
-            f->has_capability = false;  // no capability lookup on this system
-
-        if (long_format || s.print_scontext) {
-            f->scontext = UNKNOWN_SECURITY_CONTEXT;
-            const int n = long_format ? file_has_acl_cache(full_name, f) : 0;
-            const int err = errno;
-            f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
-            any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-            if (n < 0) error(0, err, "%s", quotearg_colon(full_name));
-        }
-
-        if (S_ISLNK(f->stat.st_mode) && (long_format || s.check_symlink_color)) {
-            get_link_name(full_name, f, command_line_arg);
-            char *linkname = make_link_name(full_name, f->linkname);
-            struct stat linkstats;
-            if (linkname &&
-                (s.indicator_style == Indicator_style::file_type ||
-                 s.indicator_style == Indicator_style::classify || s.check_symlink_color) &&
-                stat(linkname, &linkstats) == 0) {
-                f->linkok = true;
-                // A command-line link to a directory outside the long format
-                // is listed as itself, so its target's mode is not shown.
-                if (!command_line_arg || long_format || !S_ISDIR(linkstats.st_mode))
-                    f->linkmode = linkstats.st_mode;
-            }
-            free(linkname);
-        }
-
-        if (S_ISLNK(f->stat.st_mode))
-            f->filetype = symbolic_link;
-        else if (S_ISDIR(f->stat.st_mode))
-            f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
-        else
-            f->filetype = normal;
-
-        blocks = static_cast<std::uintmax_t>(f->stat.st_blocks);
-        widen_counters(f);
+        const bool examined = examine(f, full_name, command_line_arg);
         free(heap);
+        if (examined)
+            blocks = static_cast<std::uintmax_t>(f->stat.st_blocks);
+        else if (command_line_arg)
+            return 0;  // not listed
+        else
+            widen_counters_for_unknown();
     }
 
     f->name = xstrdup(name);

@@ -40,11 +40,15 @@ struct fileinfo {
     bool stat_ok;
     bool linkok;
     Acl_type acl_type;
-    bool has_capability;
+    bool has_capability;  // always false: there is no capability lookup here
 };
 
+// A directory, whether named on the command line or found in one.
+inline bool is_directory(const fileinfo *f) {
+    return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
+}
+
 extern fileinfo *cwd_file;
-extern std::size_t cwd_n_alloc;
 extern std::size_t cwd_n_used;
 
 extern bool any_has_acl;
@@ -72,9 +76,6 @@ std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_ar
 // Empties the table, which must have been sorted since the last addition.
 void clear_files();
 void free_ent(fileinfo *f);
-
-// The display width of GID's column in the long format.
-int format_group_width(gid_t gid);
 
 // Reports FILE with MESSAGE (a format with one %s) and the current errno.
 void file_failure(bool serious, const char *message, const char *file);

@@ -4,7 +4,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,37 +83,47 @@ int long_time_expected_width() {
     return width;
 }
 
+// Writes N spaces (none when N is not positive), counted.
 void put_spaces(int n) {
     for (; n > 0; n--)
-        put_char(' ');
+        put_counted(' ');
 }
 
 // Writes NAME left-aligned in WIDTH columns, or else ID right-aligned, and a
 // space.
 void format_user_or_group(const char *name, unsigned long id, int width) {
     if (name) {
-        const int pad = std::max(0, width - ostra_mbswidth(name, 0));
-        const std::size_t len = strlen(name);
-        put_bytes(name, len);
-        put_spaces(pad + 1);
-        nimbe_pos += len + static_cast<std::size_t>(pad) + 1;
+        put_counted(name, strlen(name));
+        put_spaces(width - ostra_mbswidth(name, 0));
     } else {
         char buf[INT_BUFSIZE_BOUND];
         const char *digits = umaxtostr(id, buf);
-        const int len = static_cast<int>(buf + INT_BUFSIZE_BOUND - 1 - digits);
-        put_spaces(width - len);
-        put_bytes(digits, static_cast<std::size_t>(len));
-        put_char(' ');
-        nimbe_pos += static_cast<std::size_t>(std::max(width, len)) + 1;
+        const std::size_t len = static_cast<std::size_t>(buf + INT_BUFSIZE_BOUND - 1 - digits);
+        put_spaces(width - static_cast<int>(len));
+        put_counted(digits, len);
     }
+    put_counted(' ');
+}
+
+// The names shown for ids; null when the id is shown as a number.
+const char *user_name(uid_t u) {
+    return settings.numeric_ids ? nullptr : getuser(u);
+}
+const char *group_name(gid_t g) {
+    return settings.numeric_ids ? nullptr : getgroup(g);
+}
+
+// The display width of NAME, or of ID's digits when there is no name.
+int name_or_id_width(const char *name, std::uintmax_t id) {
+    return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
 }
 
 void format_user(uid_t u, int width, bool stat_ok) {
-    format_user_or_group(!stat_ok ? "?" : settings.numeric_ids ? nullptr : getuser(u), u, width);
+    format_user_or_group(stat_ok ? user_name(u) : "?", u, width);
 }
 
 void format_group(gid_t g, int width, bool stat_ok) {
-    format_user_or_group(!stat_ok ? "?" : settings.numeric_ids ? nullptr : getgroup(g), g, width);
+    format_user_or_group(stat_ok ? group_name(g) : "?", g, width);
 }
 
 // Appends TEXT right-aligned by display width in WIDTH columns, and a space.
@@ -129,14 +138,22 @@ char *append_aligned(char *p, const char *text, int width) {
 }  // namespace
 
 int format_user_width(uid_t u) {
-    const char *name = settings.numeric_ids ? nullptr : getuser(u);
-    if (name) return std::max(0, ostra_mbswidth(name, 0));
-    return decimal_digits(u);
+    return name_or_id_width(user_name(u), u);
+}
+
+int format_group_width(gid_t g) {
+    return name_or_id_width(group_name(g), g);
 }
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
     return f->stat_ok && f->stat.st_ino != 0 ? umaxtostr(f->stat.st_ino, buf) : "?";
+}
+
+const char *block_size_text(const fileinfo *f, char *buf) {
+    if (!f->stat_ok) return "?";
+    return human_readable(static_cast<std::uintmax_t>(f->stat.st_blocks), buf,
+                          settings.human_output_opts, 512, settings.output_block_size);
 }
 
 std::size_t abmon_init() {
@@ -195,35 +212,27 @@ void print_long_format(const fileinfo *f) {
             break;
     }
 
-    char numbuf[LONGEST_HUMAN_READABLE + 1 > INT_BUFSIZE_BOUND ? LONGEST_HUMAN_READABLE + 1
-                                                               : INT_BUFSIZE_BOUND];
+    char numbuf[frill_bufsize];
     if (s.print_inode)
         p += sprintf(p, "%*s ", inode_number_width, format_inode(numbuf, sizeof numbuf, f));
-
-    if (s.print_block_size) {
-        const char *blocks =
-            !f->stat_ok ? "?"
-                        : human_readable(static_cast<std::uintmax_t>(f->stat.st_blocks), numbuf,
-                                         s.human_output_opts, 512, s.output_block_size);
-        p = append_aligned(p, blocks, block_size_width);
-    }
+    if (s.print_block_size) p = append_aligned(p, block_size_text(f, numbuf), block_size_width);
 
     p += sprintf(p, "%s %*s ", modebuf, nlink_width,
                  !f->stat_ok ? "?" : umaxtostr(f->stat.st_nlink, numbuf));
 
-    if (s.nimbe) {
-        put_bytes("  ", 2);
-        nimbe_pos += 2;
-    }
+    put_nimbe_margin();
 
     if (s.print_owner || s.print_group || s.print_author || s.print_scontext) {
-        put_bytes(buf, static_cast<std::size_t>(p - buf));
-        nimbe_pos += static_cast<std::size_t>(p - buf);
+        put_counted(buf, static_cast<std::size_t>(p - buf));
         p = buf;
         if (s.print_owner) format_user(f->stat.st_uid, owner_width, f->stat_ok);
         if (s.print_group) format_group(f->stat.st_gid, group_width, f->stat_ok);
         if (s.print_author) format_user(f->stat.st_uid, author_width, f->stat_ok);
-        if (s.print_scontext) format_user_or_group(f->scontext, 0, scontext_width);
+        // An entry without status had no context looked up: show it unknown,
+        // not as the number 0.
+        if (s.print_scontext)
+            format_user_or_group(f->scontext ? f->scontext : UNKNOWN_SECURITY_CONTEXT, 0,
+                                 scontext_width);
     }
 
     if (f->stat_ok && (S_ISCHR(f->stat.st_mode) || S_ISBLK(f->stat.st_mode))) {
@@ -266,16 +275,14 @@ void print_long_format(const fileinfo *f) {
                      !f->stat_ok ? "?" : timetostr(when.tv_sec, timebuf));
     }
 
-    put_bytes(buf, static_cast<std::size_t>(p - buf));
-    nimbe_pos += static_cast<std::size_t>(p - buf);
+    put_counted(buf, static_cast<std::size_t>(p - buf));
 
     const std::size_t w =
         print_name_with_quoting(f, false, &nimbe_obstack, static_cast<std::size_t>(p - buf));
 
     if (f->filetype == Filetype::symbolic_link) {
         if (f->linkname) {
-            put_bytes(" -> ", 4);
-            nimbe_pos += 4;
+            put_counted(" -> ", 4);
             print_name_with_quoting(f, true, nullptr, static_cast<std::size_t>(p - buf) + w + 4);
             if (s.indicator_style != Indicator_style::none)
                 print_type_indicator(true, f->linkmode, Filetype::unknown);

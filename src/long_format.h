@@ -1,14 +1,23 @@
 // The long listing line: permissions, link count, owner, group, author,
-// size or device numbers, time stamp, name and link target.
+// size or device numbers, time stamp, name and link target; also the column
+// texts and widths it shares with the entry table and the other formats.
 #pragma once
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ctime>
+
+#include "human.h"
+#include "umaxtostr.h"
 
 namespace vek {
 
 struct fileinfo;
+
+// Room for the texts of format_inode and block_size_text.
+inline constexpr std::size_t frill_bufsize =
+    std::max(LONGEST_HUMAN_READABLE + 1, INT_BUFSIZE_BOUND);
 
 // The clock as last read; starts at a marker that makes the first time
 // stamp read it.
@@ -17,10 +26,14 @@ extern struct timespec current_time;
 // Writes F's line without its newline.
 void print_long_format(const fileinfo *f);
 
-// The display width format_user will need for U.
+// The display widths format_user and format_group will need for U and G.
 int format_user_width(uid_t u);
+int format_group_width(gid_t g);
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);
+// "?" when F has no status, else its allocated size in the units of the
+// block-size settings, built in BUF.
+const char *block_size_text(const fileinfo *f, char *buf);
 
 // Prepares the padded month names; returns their common width, 0 on failure.
 std::size_t abmon_init();

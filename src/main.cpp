@@ -59,10 +59,7 @@ int main(int argc, char **argv) {
     const bool cmdline_printed = cwd_n_used != 0;
     if (cmdline_printed) {
         print_current_files();
-        if (pending_dirs) {
-            put_char('\n');
-            nimbe_pos++;
-        }
+        if (pending_dirs) put_counted('\n');
     }
     list_pending_dirs(cmdline_printed, n_files);
     end_colour();

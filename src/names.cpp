@@ -3,10 +3,8 @@
 #include <wchar.h>
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "colour.h"
 #include "mbswidth.h"
@@ -18,13 +16,6 @@ namespace vek {
 
 namespace {
 
-// Printable ASCII that every supported encoding shares, except '$', '@'
-// and '`', which may be part of a multibyte character.
-bool basic_printable(unsigned char c) {
-    return (c >= 0x20 && c <= 0x23) || (c >= 0x25 && c <= 0x3f) || (c >= 0x41 && c <= 0x5f) ||
-           (c >= 0x61 && c <= 0x7e);
-}
-
 // Replaces what cannot be shown by '?' in place; returns the new length and
 // stores the display width.
 std::size_t sanitise(char *buf, std::size_t len, std::size_t *width) {
@@ -34,7 +25,7 @@ std::size_t sanitise(char *buf, std::size_t len, std::size_t *width) {
         const char *plimit = buf + len;
         char *q = buf;
         while (p < plimit) {
-            if (basic_printable(static_cast<unsigned char>(*p))) {
+            if (is_basic_printable(static_cast<unsigned char>(*p))) {
                 *q++ = *p++;
                 displayed++;
                 continue;
@@ -153,10 +144,7 @@ char get_type_indicator(bool stat_ok, mode_t mode, Filetype type) {
 
 bool print_type_indicator(bool stat_ok, mode_t mode, Filetype type) {
     char c = get_type_indicator(stat_ok, mode, type);
-    if (c) {
-        put_char(c);
-        nimbe_pos++;
-    }
+    if (c) put_counted(c);
     return c != 0;
 }
 

@@ -153,10 +153,15 @@ bool stdout_is_tty() {
     return tty;
 }
 
+// The listing program's format: columns on a terminal, else one per line.
+Format terminal_default_format() {
+    return stdout_is_tty() ? Format::many_per_line : Format::one_per_line;
+}
+
 void apply_personality(Settings &s) {
     switch (vek_mode) {
         case 1:
-            s.format = stdout_is_tty() ? Format::many_per_line : Format::one_per_line;
+            s.format = terminal_default_format();
             s.qmark_funny_chars = stdout_is_tty();
             break;
         case 2:
@@ -194,7 +199,6 @@ void read_environment(Settings &s) {
                   quotearg(q_style));
     }
 
-    s.line_length = 80;
     if (const char *p = getenv("COLUMNS"); p && *p) {
         std::size_t width;
         if (parse_count(p, &width) && width > 0)
@@ -207,7 +211,6 @@ void read_environment(Settings &s) {
     struct winsize ws;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != -1 && ws.ws_col > 0) s.line_length = ws.ws_col;
 
-    s.tabsize = 8;
     if (const char *p = getenv("TABSIZE")) {
         std::size_t tabsize;
         if (parse_count(p, &tabsize))
@@ -280,18 +283,9 @@ int decode_switches(int argc, char **argv) {
     Settings &s = start_up_settings();
     argmatch_die = die_with_usage_hint;
 
-    s.qmark_funny_chars = false;
+    // The record starts with the plain defaults; the personality and the
+    // environment change some of them before the options do.
     apply_personality(s);
-
-    s.time_type = Time_type::time_mtime;
-    s.sort_type = Sort_type::sort_name;
-    s.sort_reverse = s.numeric_ids = s.print_block_size = s.print_inode = false;
-    s.recursive = s.immediate_dirs = s.print_scontext = false;
-    s.indicator_style = Indicator_style::none;
-    s.dereference = Dereference_symlink::DEREF_UNDEFINED;
-    s.ignore_mode = Ignore_mode::IGNORE_DEFAULT;
-    s.ignore_patterns = s.hide_patterns = nullptr;
-
     read_environment(s);
 
     const char *time_style_option = nullptr;
@@ -320,8 +314,7 @@ int decode_switches(int argc, char **argv) {
                 s.ignore_mode = Ignore_mode::IGNORE_MINIMAL;
                 s.sort_type = Sort_type::sort_none;
                 sort_type_specified = true;
-                if (s.format == Format::long_format)
-                    s.format = stdout_is_tty() ? Format::many_per_line : Format::one_per_line;
+                if (s.format == Format::long_format) s.format = terminal_default_format();
                 s.print_block_size = false;
                 s.print_with_color = false;
                 break;
@@ -484,13 +477,10 @@ int decode_switches(int argc, char **argv) {
                 s.indicator_style = xargmatch("--indicator-style", optarg, indicator_style_args,
                                               indicator_style_types);
                 break;
-            case QUOTING_STYLE_OPTION: {
-                int i = __xargmatch_internal("--quoting-style", optarg, quoting_style_args,
-                                             quoting_style_vals, sizeof quoting_style_vals[0],
-                                             argmatch_die);
-                set_quoting_style(nullptr, quoting_style_vals[i]);
+            case QUOTING_STYLE_OPTION:
+                set_quoting_style(nullptr, xargmatch("--quoting-style", optarg, quoting_style_args,
+                                                     quoting_style_vals));
                 break;
-            }
             case TIME_STYLE_OPTION:
                 time_style_option = optarg;
                 break;

@@ -23,6 +23,10 @@ void nimbe_dump_obstack(const char *prefix, const nimbe_stack &os) {
 
 }  // namespace
 
+void put_nimbe_margin() {
+    if (settings.nimbe) put_counted("  ", 2);
+}
+
 void nimbe_push(nimbe_stack &stack) {
     if (settings.nimbe) stack.push_back(nimbe_pos);
 }

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +14,11 @@
 namespace vek {
 
 fileinfo **sorted_file;
-std::size_t sorted_file_alloc;
 
 namespace {
+
+// The slots sorted_file has room for.
+std::size_t sorted_file_alloc;
 
 // Set by xstrcoll when the collation reports an error; the sort in progress
 // then finishes with meaningless results and is redone in byte order.
@@ -32,10 +33,6 @@ int xstrcoll(const char *a, const char *b) {
 
 using name_cmp = int (*)(const char *, const char *);
 using entry_cmp = int (*)(const fileinfo *, const fileinfo *);
-
-bool is_directory(const fileinfo *f) {
-    return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
-}
 
 template <name_cmp cmp>
 int cmp_name(const fileinfo *a, const fileinfo *b) {

@@ -9,7 +9,6 @@ struct fileinfo;
 // The first cwd_n_used slots are the entries in display order; the slots
 // after them are scratch space for the merge sort.
 extern fileinfo **sorted_file;
-extern std::size_t sorted_file_alloc;
 
 // Orders the table into sorted_file; also needed when no order is asked for,
 // because it builds the vector.

@@ -20,6 +20,8 @@ namespace vek {
 
 namespace {
 
+const char package_name[] = "Ostra fernbox";
+
 // Each piece is one translatable message, written in this order.
 const char *const help_text[] = {
     N_("List information about the FILEs (the current directory by default).\nSort entries "
@@ -135,19 +137,7 @@ void emit_help() {
     printf(translate("Read the full manual with: %s %s\n"), VEK_MANUAL_READER, name);
 }
 
-}  // namespace
-
-const char package_name[] = "Ostra fernbox";
-
-void usage(int status) {
-    if (status != 0) {
-        fprintf(stderr, translate("Try '%s --help' for more information.\n"), program_name);
-    } else {
-        emit_help();
-    }
-    exit(status);
-}
-
+// The command name of this personality.
 const char *personality_name() {
     switch (vek_mode) {
         case 1:
@@ -159,6 +149,17 @@ const char *personality_name() {
         default:
             abort();
     }
+}
+
+}  // namespace
+
+void usage(int status) {
+    if (status != 0) {
+        fprintf(stderr, translate("Try '%s --help' for more information.\n"), program_name);
+    } else {
+        emit_help();
+    }
+    exit(status);
 }
 
 void print_version() {

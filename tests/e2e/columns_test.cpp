@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,56 @@ TEST(ColumnsStorage, SeveralDirectoriesInOneRunLayOutAfresh) {
     EXPECT_BYTES_EQ(down, run(in(fx, "vek", {"-C", "d1", "d2", "d3", "d4"})).out);
     EXPECT_BYTES_EQ(across, run(in(fx, "vek", {"-x", "d1", "d2", "d3", "d4"})).out);
     EXPECT_BYTES_EQ(down, run(in(fx, "vekcol", {"d4", "d3", "d2", "d1"})).out);
+}
+
+TEST(ColumnsStorage, HugeWidthsKeepMemoryBounded) {
+    // 20000 names of six columns. A line width far beyond the names must not
+    // cost memory by the square of the entry count: each run gets 512 MiB of
+    // address space (not under the address sanitizer, which reserves more).
+    Fixture fx;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        names.push_back(name);
+        fx.file("d/" + names.back());
+    }
+    auto joined = [&](std::size_t first, std::size_t step, std::size_t end) {
+        std::string line;
+        for (std::size_t i = first; i < end; i += step)
+            line += (line.empty() ? "" : "  ") + names[i];
+        return line + "\n";
+    };
+    // All on one line: 20000 * 8 - 2 = 159998 columns.
+    const std::string one_line = joined(0, 1, 20000);
+    // At 80000 the widest layout that fits has 10000 columns of two rows
+    // (9999 * 8 + 6 = 79998); one more column adds at least an empty one.
+    const std::string down = joined(0, 2, 20000) + joined(1, 2, 20000);
+    const std::string across = joined(0, 1, 10000) + joined(10000, 1, 20000);
+    const struct {
+        const char *format, *width;
+        const std::string &expected;
+    } cases[] = {
+        {"-C", "18446744073709551615", one_line},
+        {"-x", "18446744073709551615", one_line},
+        {"-C", "159999", one_line},
+        {"-C", "80000", down},
+        {"-x", "80000", across},
+    };
+    for (const auto &c : cases) {
+        Command spec("/bin/sh");
+        spec.cwd(fx.root());
+#ifndef __SANITIZE_ADDRESS__
+        spec.args({"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", program("vek")});
+#else
+        spec.args({"-c", "exec \"$0\" \"$@\"", program("vek")});
+#endif
+        spec.args({c.format, "-T", "0", "-w", c.width, "d"});
+        const Result r = run(spec);
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.format << " -w " << c.width;
+        EXPECT_BYTES_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
 }
 
 }  // namespace

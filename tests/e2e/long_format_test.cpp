@@ -797,5 +797,21 @@ TEST(LongFormat, LongPersonality) {
                     run(Command(program("veklong")).cwd(fx.root()).args({"-og", "d"})).out);
 }
 
+TEST(LongFormat, ContextOfAnEntryWithoutStatusIsUnknown) {
+    // No context is looked up for an entry whose status failed: the column
+    // shows "?" like the columns formats do, never a number.
+    Fixture fx;
+    fx.file("k/f").symlink("k/l-dang", "nowhere").times("k/f", kOld);
+    Result r = run(with_args(vek_in(fx), {"-logLZ", "k"}));
+    EXPECT_BYTES_EQ(text(R"(
+total 0
+-rw-r--r-- 1 ? 0 Sep  9  2001 f
+l????????? ? ? ?            ? l-dang
+)"),
+                    r.out);
+    EXPECT_BYTES_EQ("vek: cannot access k/l-dang: No such file or directory\n", r.err);
+    EXPECT_EQ(1, r.status);
+}
+
 }  // namespace
 }  // namespace vek::e2e
