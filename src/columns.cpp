@@ -46,7 +46,8 @@ std::size_t column_widths_alloc;
 // entries costs only as much as the layouts still in the running.
 std::size_t *live_candidates;
 
-// The width of each entry with its frills, measured once for all bands.
+// The width of each entry with its frills, measured once per listing for all
+// bands and for the printing that follows.
 std::size_t *entry_lengths;
 std::size_t entry_lengths_alloc;
 
@@ -220,10 +221,9 @@ void print_many_per_line() {
         std::size_t filesno = row;
         std::size_t pos = 0;
         while (true) {
-            const fileinfo *f = sorted_file[filesno];
-            const std::size_t name_length = length_of_file_name_and_frills(f);
+            const std::size_t name_length = entry_lengths[filesno];
             const std::size_t max_name_length = col_arr[col++];
-            print_file_name_and_frills(f, pos);
+            print_file_name_and_frills(sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
             indent(pos + name_length, pos + max_name_length);
@@ -238,10 +238,9 @@ void print_horizontal() {
     const std::size_t cols = calculate_columns(false, &col_arr);
     std::size_t pos = 0;
 
-    const fileinfo *f = sorted_file[0];
-    std::size_t name_length = length_of_file_name_and_frills(f);
+    std::size_t name_length = entry_lengths[0];
     std::size_t max_name_length = col_arr[0];
-    print_file_name_and_frills(f, 0);
+    print_file_name_and_frills(sorted_file[0], 0);
 
     for (std::size_t filesno = 1; filesno < cwd_n_used; ++filesno) {
         const std::size_t col = filesno % cols;
@@ -252,9 +251,8 @@ void print_horizontal() {
             indent(pos + name_length, pos + max_name_length);
             pos += max_name_length;
         }
-        f = sorted_file[filesno];
-        print_file_name_and_frills(f, pos);
-        name_length = length_of_file_name_and_frills(f);
+        print_file_name_and_frills(sorted_file[filesno], pos);
+        name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
     }
     put_char('\n');
