@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -298,59 +299,49 @@ bool Fixture::set_mode(const std::string &rel, mode_t mode) {
     return false;
 }
 
-Fixture &Fixture::file(const std::string &rel, std::string_view content, mode_t mode) {
+Fixture &Fixture::regular_file(const std::string &rel, mode_t mode,
+                               const std::function<bool(int fd)> &fill, const char *what) {
     if (!make_parents(rel)) return *this;
     int fd = open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         fixture_failure("create file", rel, errno);
         return *this;
     }
-    bool ok = write_all(fd, content.data(), content.size());
+    bool ok = fill(fd);
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (!ok) fixture_failure("write file", rel, err);
+    if (!ok) fixture_failure(what, rel, err);
     set_mode(rel, mode);
     return *this;
+}
+
+Fixture &Fixture::file(const std::string &rel, std::string_view content, mode_t mode) {
+    return regular_file(
+        rel, mode, [&](int fd) { return write_all(fd, content.data(), content.size()); },
+        "write file");
 }
 
 Fixture &Fixture::file(const std::string &rel, off_t size, mode_t mode) {
-    if (!make_parents(rel)) return *this;
-    int fd = open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        fixture_failure("create file", rel, errno);
-        return *this;
-    }
-    static const char zeros[1 << 16] = {};
-    bool ok = true;
-    for (off_t left = size; ok && left > 0;) {
-        size_t chunk = static_cast<size_t>(std::min<off_t>(left, sizeof zeros));
-        ok = write_all(fd, zeros, chunk);
-        left -= static_cast<off_t>(chunk);
-    }
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) fixture_failure("write file", rel, err);
-    set_mode(rel, mode);
-    return *this;
+    return regular_file(
+        rel, mode,
+        [&](int fd) {
+            static const char zeros[1 << 16] = {};
+            for (off_t left = size; left > 0;) {
+                size_t chunk = static_cast<size_t>(std::min<off_t>(left, sizeof zeros));
+                if (!write_all(fd, zeros, chunk)) return false;
+                left -= static_cast<off_t>(chunk);
+            }
+            return true;
+        },
+        "write file");
 }
 
 Fixture &Fixture::sparse_file(const std::string &rel, off_t size, mode_t mode) {
-    if (!make_parents(rel)) return *this;
-    int fd = open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        fixture_failure("create file", rel, errno);
-        return *this;
-    }
-    if (ftruncate(fd, size) != 0) fixture_failure("set the size of", rel, errno);
-    close(fd);
-    set_mode(rel, mode);
-    return *this;
+    return regular_file(
+        rel, mode, [&](int fd) { return ftruncate(fd, size) == 0; }, "set the size of");
 }
 
 Fixture &Fixture::dir(const std::string &rel, mode_t mode) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -76,6 +77,10 @@ class Fixture {
     Fixture &times(const std::string &rel, timespec both) { return times(rel, both, both); }
 
   private:
+    // Creates REL afresh, fills it through FILL (false with errno set on
+    // failure, reported as WHAT) and gives it MODE.
+    Fixture &regular_file(const std::string &rel, mode_t mode,
+                          const std::function<bool(int fd)> &fill, const char *what);
     bool make_parents(const std::string &rel);
     bool set_mode(const std::string &rel, mode_t mode);
 
