@@ -82,7 +82,6 @@ char *make_link_name(const char *name, const char *linkname) {
     const std::size_t linklen = strlen(linkname);
     char *p = xcharalloc(prefix_len + linklen + 1);
     memcpy(p, name, prefix_len);
-    p[prefix_len - 1] = '/';
     memcpy(p + prefix_len, linkname, linklen + 1);
     return p;
 }
