@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,10 +29,14 @@ const char *read_charset_aliases(const char *dir) {
     if (add_slash) file_name[dir_len] = '/';
     memcpy(file_name + dir_len + add_slash, base, sizeof base);
 
-    int fd = open(file_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Opening must not wait for a FIFO's writer nor take a terminal as the
+    // controlling one, and only a regular file is read: a FIFO could block
+    // for ever and a device could deliver bytes without end.
+    int fd = open(file_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     free(file_name);
     if (fd < 0) return "";
-    FILE *fp = fdopen(fd, "r");
+    struct stat st;
+    FILE *fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
     if (!fp) {
         close(fd);
         return "";

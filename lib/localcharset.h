@@ -1,7 +1,8 @@
 // The canonical name of the current locale's character set.  The system's
 // codeset name is mapped through the alias file "charset.alias" (in
 // $CHARSETALIASDIR, else /usr/lib), which is read once per process; a missing
-// or unreadable file, or one that is a symbolic link, counts as empty.
+// or unreadable file, a symbolic link or anything but a regular file (a FIFO,
+// a device, a directory) counts as empty.
 #pragma once
 
 namespace vek {

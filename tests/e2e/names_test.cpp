@@ -215,6 +215,30 @@ TEST(QuotingStyles, Gb18030) {
     check_styles(fx, kGb18030, names, cases);
 }
 
+// The quotation marks of the locale style follow the character set named by
+// the alias file, which is read only when it is a regular file: a FIFO in its
+// place must neither block the listing nor change the marks.
+TEST(QuotingStyles, CharsetAliasFileMustBeARegularFile) {
+    Fixture fx;
+    fx.file("x").file("regular/charset.alias", "* UTF-8\n").fifo("fifo/charset.alias");
+    struct Case {
+        const char *dir;
+        std::string expected;
+    } const cases[] = {
+        {"regular", kUtf8Left + "x" + kUtf8Right + "\n"},
+        {"fifo", "'x'\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(vek_in(fx)
+                           .env("CHARSETALIASDIR", fx.path(c.dir))
+                           .args({"--quoting-style=locale", "x"})
+                           .timeout(std::chrono::seconds(10)));
+        EXPECT_FALSE(r.timed_out) << c.dir;
+        EXPECT_BYTES_EQ(c.expected, r.out) << c.dir;
+        EXPECT_EQ(0, r.status) << c.dir << r;
+    }
+}
+
 // Standard output on a pipe or a terminal, with the control characters
 // ESC and TAB in names: only an explicit request shows them raw.
 TEST(ControlChars, TerminalGetsQuestionMarksUnlessRawIsAsked) {

@@ -4,6 +4,9 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -114,6 +117,43 @@ TEST_F(LocaleCharset, SymbolicLinkIsNotFollowed) {
     write_aliases("* LINKED\n", "real.alias");
     std::filesystem::create_symlink(dir_ + "/real.alias", dir_ + "/charset.alias");
     EXPECT_STREQ(reread().c_str(), nl_langinfo(CODESET));
+}
+
+// The lookup runs in a child with an alarm: reading a FIFO without a writer
+// or an endless device would otherwise hang the test.
+TEST_F(LocaleCharset, AliasFileThatIsNotARegularFileCountsAsEmpty) {
+    const std::string file = dir_ + "/charset.alias";
+    struct Case {
+        const char *what;
+        bool (*make)(const std::string &path);
+    } const cases[] = {
+        {"FIFO", [](const std::string &path) { return mkfifo(path.c_str(), 0644) == 0; }},
+        {"directory", [](const std::string &path) { return mkdir(path.c_str(), 0755) == 0; }},
+        // Like /dev/zero: bytes without end and no white space.
+        {"device",
+         [](const std::string &path) {
+             return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all(file);
+        if (!c.make(file)) {
+            EXPECT_STREQ("device", c.what) << "cannot make the " << c.what;
+            continue;  // devices need privileges
+        }
+        const std::string expected = nl_langinfo(CODESET);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10);
+            locale_charset_reset_for_testing();
+            _exit(locale_charset() == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.what << ": status " << status;
+    }
 }
 
 TEST_F(LocaleCharset, AliasFileIsReadOnce) {
