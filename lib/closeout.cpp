@@ -17,6 +17,8 @@ namespace {
 
 const char *file_name = nullptr;
 bool ignore_EPIPE = false;
+// The errno of the first failed flush_stdout, 0 while there is none.
+int flush_errno = 0;
 
 }  // namespace
 
@@ -28,8 +30,16 @@ void close_stdout_set_ignore_EPIPE(bool ignore) {
     ignore_EPIPE = ignore;
 }
 
+void flush_stdout() {
+    const int saved_errno = errno;
+    if (fflush(stdout) != 0 && flush_errno == 0) flush_errno = errno;
+    errno = saved_errno;
+}
+
 void close_stdout() {
-    if (close_stream(stdout) != 0 && !(ignore_EPIPE && errno == EPIPE)) {
+    const bool failed = close_stream(stdout) != 0;
+    if (failed && flush_errno != 0) errno = flush_errno;
+    if (failed && !(ignore_EPIPE && errno == EPIPE)) {
         const char *write_error = translate("write error");
         if (file_name)
             error(0, errno, "%s: %s", quotearg_colon(file_name), write_error);

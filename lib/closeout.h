@@ -6,6 +6,10 @@ namespace vek {
 
 void close_stdout_set_file_name(const char *file);
 void close_stdout_set_ignore_EPIPE(bool ignore);
+// Flushes standard output before the exit, errno unchanged. The stream keeps
+// only an error flag, so the reason of the first failure met here is kept for
+// the message at exit, when the close itself may have nothing left to fail on.
+void flush_stdout();
 // Closes both streams; on a failure ends the process with exit_failure.
 void close_stdout();
 

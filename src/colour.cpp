@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "closeout.h"
 #include "entries.h"
 #include "output.h"
 #include "quotearg.h"
@@ -511,7 +512,7 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
 void process_signals() {
     while (interrupt_signal || stop_signal_count) {
         if (used_color) restore_default_color();
-        fflush(stdout);
+        flush_stdout();
 
         sigset_t oldset;
         sigprocmask(SIG_BLOCK, &caught_signals, &oldset);
@@ -544,7 +545,7 @@ void end_colour() {
     if (used_color &&
         !(equal(color_indicator[C_LEFT], "\033[", 2) && equal(color_indicator[C_RIGHT], "m", 1)))
         restore_default_color();
-    fflush(stdout);
+    flush_stdout();
 
     for (int s : sig)
         if (sigismember(&caught_signals, s)) signal(s, SIG_DFL);

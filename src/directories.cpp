@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basename.h"
+#include "closeout.h"
 #include "colour.h"
 #include "columns.h"
 #include "entries.h"
@@ -266,6 +267,7 @@ void print_dir(const char *name, const char *realname, bool command_line_arg) {
             return;
         }
         if (visit_dir(dir_stat.st_dev, dir_stat.st_ino)) {
+            flush_stdout();
             error(0, 0, translate("%s: not listing already-listed directory"),
                   quotearg_colon(name));
             closedir(dirp);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "areadlink_with_size.h"
+#include "closeout.h"
 #include "colour.h"
 #include "dirname.h"
 #include "exit_status.h"
@@ -220,7 +221,10 @@ bool examine(fileinfo *f, const char *full_name, bool command_line_arg) {
         const int err = errno;
         f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-        if (n < 0) error(0, err, "%s", quotearg_colon(full_name));
+        if (n < 0) {
+            flush_stdout();
+            error(0, err, "%s", quotearg_colon(full_name));
+        }
     }
 
     if (S_ISLNK(f->stat.st_mode) && (long_format || s.check_symlink_color))
@@ -307,6 +311,7 @@ void clear_files() {
 
 void file_failure(bool serious, const char *message, const char *file) {
     const int err = errno;
+    flush_stdout();  // error() flushes too, but loses the reason of a failure
     error(0, err, message, quotearg_colon(file));
     set_exit_status(serious);
 }
