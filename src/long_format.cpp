@@ -33,7 +33,9 @@ namespace {
 constexpr std::size_t MAX_MON_WIDTH = 5;
 // Room for the longest month name of any locale, after alignment.
 constexpr std::size_t ABMON_BUFSIZE = 161;
-char abmon[12][ABMON_BUFSIZE];
+// The aligned names as pieces of a time format: each '%' doubled, so that a
+// name prints as itself.
+char abmon[12][2 * ABMON_BUFSIZE - 1];
 std::size_t required_mon_width;
 
 // Half a mean Gregorian year, in seconds.
@@ -165,11 +167,16 @@ std::size_t abmon_init() {
         for (int i = 0; i < 12; i++) {
             std::size_t width = curr_max_width;
             const char *abbr = nl_langinfo(static_cast<nl_item>(ABMON_1 + i));
-            std::size_t req = mbsalign(abbr, abmon[i], ABMON_BUFSIZE, &width, MBS_ALIGN_LEFT, 0);
+            char aligned[ABMON_BUFSIZE];
+            std::size_t req = mbsalign(abbr, aligned, ABMON_BUFSIZE, &width, MBS_ALIGN_LEFT, 0);
             if (req == SIZE_MAX || req >= ABMON_BUFSIZE) {
                 required_mon_width = 0;
                 return 0;
             }
+            char *q = abmon[i];
+            for (const char *p = aligned; *p; p++)
+                if ((*q++ = *p) == '%') *q++ = '%';
+            *q = '\0';
             required_mon_width = std::max(required_mon_width, width);
         }
     } while (curr_max_width > required_mon_width);

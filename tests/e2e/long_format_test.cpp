@@ -702,6 +702,69 @@ TEST(LongFormatTime, MonthNamesPaddedToTheWidestOfTheLocale) {
             .out);
 }
 
+// Makes the locale NAME in locale_dir() from a locale source whose LC_TIME
+// has the month abbreviations ABMON (in the source's <Uxxxx> notation) and
+// whose other categories are those of en_US; false when it cannot be made.
+bool make_month_locale(const std::string &name, const std::string &abmon) {
+    std::string source = "escape_char /\ncomment_char %\n";
+    for (const char *category :
+         {"LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
+          "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+        source += std::string(category) + "\ncopy \"en_US\"\nEND " + category + "\n";
+    source += text(R"(
+LC_TIME
+abday "Sun";"Mon";"Tue";"Wed";"Thu";"Fri";"Sat"
+day "Sunday";"Monday";"Tuesday";"Wednesday";"Thursday";"Friday";"Saturday"
+mon "January";"February";"March";"April";"May";"June";"July";"August";"September";/
+    "October";"November";"December"
+d_t_fmt "<U0025>a <U0025>b <U0025>e <U0025>H:<U0025>M:<U0025>S <U0025>Y"
+d_fmt "<U0025>m//<U0025>d//<U0025>y"
+t_fmt "<U0025>H:<U0025>M:<U0025>S"
+am_pm "AM";"PM"
+t_fmt_ampm "<U0025>I:<U0025>M:<U0025>S <U0025>p"
+)") + "abmon " +
+              abmon + "\nEND LC_TIME\n";
+    const std::string source_file = locale_dir() + "/" + name + ".source";
+    std::FILE *out = std::fopen(source_file.c_str(), "w");
+    if (!out) return false;
+    const bool written = std::fputs(source.c_str(), out) >= 0;
+    if (std::fclose(out) != 0 || !written) return false;
+    Result r = run(Command("/usr/bin/localedef")
+                       .args({"-i", source_file, "-f", "UTF-8", locale_dir() + "/" + name})
+                       .timeout(std::chrono::minutes(2)));
+    struct stat st;
+    return !r.signaled && stat((locale_dir() + "/" + name + "/LC_TIME").c_str(), &st) == 0;
+}
+
+// Month names are text, never conversions: a '%' in them prints as itself,
+// whether the name is padded into the format or left to the formatter.
+TEST(LongFormatTime, PercentInMonthNamesPrintsAsItself) {
+    const std::string name = "vekpct.UTF-8";
+    if (!make_month_locale(name,
+                           "\"<U0025>s\";\"<U0025>n\";\"1<U0025>\";\"<U0025><U0025>\";"
+                           "\"<U0025>Y<U0025>\";\"Jun\";\"Jul\";\"Aug\";\"Sep\";\"Oct\";"
+                           "\"Nov\";\"Dec\""))
+        GTEST_SKIP() << "localedef cannot make " << name;
+    Fixture fx;
+    for (int month = 1; month <= 6; month++)
+        fx.file(std::to_string(month)).times(std::to_string(month), utc(2001, month, 9));
+    EXPECT_BYTES_EQ(text(R"(
+-rw-r--r-- 1 0 %s   9  2001 1
+-rw-r--r-- 1 0 %n   9  2001 2
+-rw-r--r-- 1 0 1%   9  2001 3
+-rw-r--r-- 1 0 %%   9  2001 4
+-rw-r--r-- 1 0 %Y%  9  2001 5
+-rw-r--r-- 1 0 Jun  9  2001 6
+)"),
+                    run(vek_in(fx).locale(name).args({"-log", "1", "2", "3", "4", "5", "6"})).out);
+    EXPECT_BYTES_EQ(
+        text(R"(
+-rw-r--r-- 1 0 [%s |%s] 1
+-rw-r--r-- 1 0 [%Y%|%Y%] 5
+)"),
+        run(vek_in(fx).locale(name).args({"-log", "--time-style=+[%b|%-b]", "1", "5"})).out);
+}
+
 TEST(LongFormatTime, RecentMeansWithinSixMonthsBeforeNow) {
     Fixture fx;
     const time_t now = time(nullptr);
