@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "colour.h"
+#include "column_layout.h"
 #include "entries.h"
 #include "long_format.h"
 #include "mbswidth.h"
@@ -13,43 +15,16 @@
 #include "positions.h"
 #include "settings.h"
 #include "sorting.h"
-#include "xalloc_die.h"
-#include "xmalloc.h"
 
 namespace vek {
 
 namespace {
 
-// One candidate layout: the widths of its columns, each but the last
-// including the two-column separator after it.
-struct column_info {
-    bool valid_len;
-    std::size_t line_len;
-    std::size_t *col_arr;
-};
-
-// Candidate layouts are judged in bands, those with the most columns first,
-// so that the width storage stays bounded however wide the line is: a band
-// holds at most this many widths, and always at least one layout. Lines of
-// a usual width need a single band.
-constexpr std::size_t column_width_budget = std::size_t{1} << 22;
-
-// The records of one band, record j describing the band's (j + 1)-th
-// narrowest layout, and the storage of their widths. Both only grow and are
-// reused for every listing.
-column_info *column_info_table;
-std::size_t column_info_alloc;
-std::size_t *column_widths;
-std::size_t column_widths_alloc;
-
-// Indexes of the band's candidates that still fit, so that one pass over the
-// entries costs only as much as the layouts still in the running.
-std::size_t *live_candidates;
-
-// The width of each entry with its frills, measured once per listing for all
-// bands and for the printing that follows.
-std::size_t *entry_lengths;
-std::size_t entry_lengths_alloc;
+// The width of each entry with its frills, measured once per listing for the
+// layout and for the printing that follows, and the widths of the chosen
+// layout's columns; both are reused for every listing.
+std::vector<std::size_t> entry_lengths;
+std::vector<std::size_t> col_arr;
 
 bool commas() {
     return settings.format == Format::with_commas;
@@ -117,103 +92,18 @@ std::size_t length_of_file_name_and_frills(const fileinfo *f) {
     return len;
 }
 
-// Sets up the band of layouts with LO + 1 to HI columns.
-void init_column_info(std::size_t lo, std::size_t hi) {
-    const std::size_t line_length = settings.line_length;
-    const std::size_t n = hi - lo;
-    // (lo + 1) + ... + hi widths; the band was chosen so this cannot overflow.
-    const std::size_t widths = n * (lo + 1) + n * (n - 1) / 2;
-
-    if (column_info_alloc < n) {
-        column_info_table = xnrealloc_of(column_info_table, n);
-        live_candidates = xnrealloc_of(live_candidates, n);
-        column_info_alloc = n;
-    }
-    if (column_widths_alloc < widths) {
-        free(column_widths);
-        column_widths = xnmalloc_of<std::size_t>(widths);
-        column_widths_alloc = widths;
-    }
-
-    std::size_t *p = column_widths;
-    for (std::size_t j = 0; j < n; ++j) {
-        column_info &info = column_info_table[j];
-        const std::size_t cols = lo + 1 + j;
-        info.col_arr = p;
-        p += cols;
-        info.line_len = cols * 3;
-        // Even the narrowest layout of this many columns must stay below the
-        // line: with a width divisible by 3 the widest candidate starts at it.
-        info.valid_len = info.line_len < line_length;
-        for (std::size_t k = 0; k < cols; ++k)
-            info.col_arr[k] = 3;
-    }
-}
-
-// The number of columns of the layout to use; *WIDTHS receives its widths.
-std::size_t calculate_columns(bool by_columns, const std::size_t **widths) {
+// The number of columns to use; col_arr receives their widths.
+std::size_t calculate_columns(bool by_columns) {
     const std::size_t max_idx = settings.max_idx;
-    const std::size_t line_length = settings.line_length;
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
-
-    if (entry_lengths_alloc < cwd_n_used) {
-        free(entry_lengths);
-        entry_lengths = xnmalloc_of<std::size_t>(cwd_n_used);
-        entry_lengths_alloc = cwd_n_used;
-    }
+    entry_lengths.resize(cwd_n_used);
     for (std::size_t filesno = 0; filesno < cwd_n_used; ++filesno)
         entry_lengths[filesno] = length_of_file_name_and_frills(sorted_file[filesno]);
-
-    // Each candidate is judged on its own, so the widest layout that fits in
-    // the first band that has one is the widest that fits at all.
-    for (std::size_t hi = max_cols;;) {
-        std::size_t lo = hi - 1;
-        for (std::size_t room = hi;
-             0 < lo && room <= column_width_budget && lo <= column_width_budget - room; --lo)
-            room += lo;
-        init_column_info(lo, hi);
-
-        std::size_t n_live = 0;
-        for (std::size_t j = 0; j < hi - lo; ++j)
-            if (column_info_table[j].valid_len) live_candidates[n_live++] = j;
-
-        for (std::size_t filesno = 0; filesno < cwd_n_used && n_live != 0; ++filesno) {
-            const std::size_t name_length = entry_lengths[filesno];
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < n_live; ++k) {
-                const std::size_t j = live_candidates[k];
-                const std::size_t i = lo + j;
-                column_info &info = column_info_table[j];
-                const std::size_t idx =
-                    by_columns ? filesno / ((cwd_n_used + i) / (i + 1)) : filesno % (i + 1);
-                const std::size_t real_length = name_length + (idx == i ? 0 : 2);
-                if (info.col_arr[idx] < real_length) {
-                    info.line_len += real_length - info.col_arr[idx];
-                    info.col_arr[idx] = real_length;
-                    info.valid_len = info.line_len < line_length;
-                }
-                if (info.valid_len) live_candidates[kept++] = j;
-            }
-            n_live = kept;
-        }
-
-        for (std::size_t j = hi - lo; 0 < j; --j)
-            if (column_info_table[j - 1].valid_len) {
-                *widths = column_info_table[j - 1].col_arr;
-                return lo + j;
-            }
-        // One column is used even when it does not fit.
-        if (lo == 0) {
-            *widths = column_info_table[0].col_arr;
-            return 1;
-        }
-        hi = lo;
-    }
+    return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, col_arr);
 }
 
 void print_many_per_line() {
-    const std::size_t *col_arr;
-    const std::size_t cols = calculate_columns(true, &col_arr);
+    const std::size_t cols = calculate_columns(true);
     const std::size_t rows = cwd_n_used / cols + (cwd_n_used % cols != 0);
 
     for (std::size_t row = 0; row < rows; row++) {
@@ -234,8 +124,7 @@ void print_many_per_line() {
 }
 
 void print_horizontal() {
-    const std::size_t *col_arr;
-    const std::size_t cols = calculate_columns(false, &col_arr);
+    const std::size_t cols = calculate_columns(false);
     std::size_t pos = 0;
 
     std::size_t name_length = entry_lengths[0];
