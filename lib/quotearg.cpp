@@ -605,3 +605,43 @@ char *quote(const char *arg) {
 }
 
 }  // namespace vek
+
+namespace vek {
+
+void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
+    const quoting_options *p = options_or_default(o);
+    for (int c = 0; c < 256; c++)
+        plain[c] = false;
+    // Only the styles that can leave an argument bare.
+    const quoting_style style = p->style;
+    const bool literal = style == literal_quoting_style;
+    const bool shell = style == shell_quoting_style;
+    const bool escape = style == escape_quoting_style;
+    const bool c_maybe = style == c_maybe_quoting_style;
+    if (!(literal || shell || escape || c_maybe)) return;
+
+    const bool unibyte_locale = MB_CUR_MAX == 1;
+    for (int c = 0x20; c < 0x7f; c++) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        // The locale must call the character printable, or the engine's
+        // escaping styles would escape it.
+        bool printable;
+        if (unibyte_locale) {
+            printable = isprint(b) != 0;
+        } else {
+            mbstate_t state{};
+            wchar_t w;
+            const char text = static_cast<char>(b);
+            printable = mbrtowc(&w, &text, 1, &state) == 1 && iswprint(w);
+        }
+        if (!printable) continue;
+        // Extra characters are escaped in the escaping and eliding styles.
+        if (!literal && ((p->quote_these_too[b / 32] >> (b % 32)) & 1)) continue;
+        if (shell && (is_shell_special(b) || in_set(b, "\\'?#~{}"))) continue;
+        if (escape && b == '\\') continue;
+        if (c_maybe && (b == '"' || (b == '?' && (p->flags & QA_SPLIT_TRIGRAPHS)))) continue;
+        plain[c] = true;
+    }
+}
+
+}  // namespace vek
