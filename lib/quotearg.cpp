@@ -61,7 +61,8 @@ quoting_options quoting_options_from_style(quoting_style style) {
 
 bool ascii_equal_ignoring_case(const char *a, const char *b) {
     for (;; a++, b++) {
-        unsigned char ca = *a, cb = *b;
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
         if ('a' <= ca && ca <= 'z') ca -= 'a' - 'A';
         if ('a' <= cb && cb <= 'z') cb -= 'a' - 'A';
         if (ca != cb) return false;
@@ -503,7 +504,7 @@ void set_quoting_style(quoting_options *o, quoting_style s) {
 }
 
 int set_char_quoting(quoting_options *o, char c, int i) {
-    unsigned char uc = c;
+    unsigned char uc = static_cast<unsigned char>(c);
     std::uint32_t *word = options_or_default(o)->quote_these_too + uc / 32;
     int shift = uc % 32;
     int previous = (*word >> shift) & 1;
