@@ -272,7 +272,7 @@ TEST_F(Quotearg, Gb18030QuotesAndTrailingBytes) {
     mbstate_t state{};
     wchar_t w;
     ASSERT_EQ(mbrtowc(&w, "\x81\x5c", 2, &state), 2u);
-    ASSERT_TRUE(iswprint(w));
+    ASSERT_TRUE(iswprint(static_cast<wint_t>(w)));
     const Case cases[] = {
         {shell_quoting_style, 0, "\x81\x5c", "'\x81\x5c'"},
         {shell_quoting_style, 0, "\x81\x40", "\x81\x40"},
@@ -293,7 +293,8 @@ TEST_F(Quotearg, ShortBuffersGetAPrefixAndTheFullLength) {
     const quoting_options o = make_options(shell_quoting_style);
     // The name forces a second pass, which must overwrite the first one's bytes.
     const std::string full = "'ab cd'";
-    for (std::size_t size : {0, 1, 2, 6, 7, 8}) {
+    const std::size_t sizes[] = {0, 1, 2, 6, 7, 8};
+    for (std::size_t size : sizes) {
         char buf[16];
         memset(buf, '#', sizeof buf);
         EXPECT_EQ(quotearg_buffer(buf, size, "ab cd", SIZE_MAX, &o), full.size());
