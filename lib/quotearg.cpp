@@ -680,7 +680,7 @@ void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
             mbstate_t state{};
             wchar_t w;
             const char text = static_cast<char>(b);
-            printable = mbrtowc(&w, &text, 1, &state) == 1 && iswprint(w);
+            printable = mbrtowc(&w, &text, 1, &state) == 1 && iswprint(static_cast<wint_t>(w));
         }
         if (!printable) continue;
         // Extra characters are escaped in the escaping and eliding styles.

@@ -377,8 +377,9 @@ bool parse_color_value(const char *value) {
                     error(0, 0, translate("unrecognized prefix: %s"), quotearg(label));
                     break;
                 }
-                indicator_table[slot].string = buf;
-                if (get_funky_string(&buf, &p, false, &indicator_table[slot].len)) state = at_entry;
+                bin_str &entry = indicator_table[static_cast<std::size_t>(slot)];
+                entry.string = buf;
+                if (get_funky_string(&buf, &p, false, &entry.len)) state = at_entry;
                 break;
             }
 

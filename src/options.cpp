@@ -193,7 +193,7 @@ void set_time_style(Settings &s, const char *time_style_option) {
 
     if ((strstr(s.long_time_format[0], "%b") || strstr(s.long_time_format[1], "%b")) &&
         !abmon_init())
-        error(0, 0, translate("error initializing month strings"));
+        error(0, 0, "%s", translate("error initializing month strings"));
 }
 
 using enum Format;
