@@ -125,7 +125,7 @@ void sort_pointers(benchmark::State &state, const std::vector<const void *> &inp
         vek::mpsort(vec.data(), n_names, cmp);
         benchmark::DoNotOptimize(vec.data());
     }
-    state.SetItemsProcessed(state.iterations() * n_names);
+    state.SetItemsProcessed(state.iterations() * static_cast<benchmark::IterationCount>(n_names));
     state.SetLabel(setlocale(LC_COLLATE, nullptr));
 }
 

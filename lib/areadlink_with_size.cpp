@@ -1,6 +1,7 @@
 #include "areadlink_with_size.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -18,11 +19,15 @@ constexpr std::size_t max_buffer = SSIZE_MAX;
 }  // namespace
 
 char *areadlink_with_size(const char *file, std::size_t size) {
+    return areadlinkat_with_size(AT_FDCWD, file, size);
+}
+
+char *areadlinkat_with_size(int fd, const char *file, std::size_t size) {
     std::size_t buf_size = size <= initial_limit ? size + 1 : initial_limit + 1;
     for (;;) {
         char *buffer = static_cast<char *>(malloc(buf_size));
         if (!buffer) return nullptr;
-        ssize_t r = readlink(file, buffer, buf_size);
+        ssize_t r = readlinkat(fd, file, buffer, buf_size);
         if (r < 0 && errno != ERANGE) {
             int saved_errno = errno;
             free(buffer);

@@ -10,5 +10,7 @@ namespace vek {
 // a malloc'd copy of FILE's target that the caller frees, or null with
 // errno set (ENOMEM when memory or the largest buffer runs out).
 char *areadlink_with_size(const char *file, std::size_t size);
+// The same for FILE relative to the directory open on FD (or AT_FDCWD).
+char *areadlinkat_with_size(int fd, const char *file, std::size_t size);
 
 }  // namespace vek

@@ -37,8 +37,10 @@ int argmatch(const char *arg, const char *const *arglist, const void *vallist,
         if (strlen(arglist[i]) == arglen) return i;
         if (matchind == -1) {
             matchind = i;
-        } else if (!vallist || memcmp(value_at(vallist, valsize, matchind),
-                                      value_at(vallist, valsize, i), valsize) != 0) {
+        } else if (!vallist ||
+                   // Both are indexes into ARGLIST, so neither is negative.
+                   memcmp(value_at(vallist, valsize, static_cast<std::size_t>(matchind)),
+                          value_at(vallist, valsize, static_cast<std::size_t>(i)), valsize) != 0) {
             ambiguous = true;
         }
     }

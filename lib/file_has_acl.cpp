@@ -1,24 +1,44 @@
 #include "file_has_acl.h"
 
-#include <acl/libacl.h>
 #include <errno.h>
+#include <sys/xattr.h>
+
+#include <cstdint>
 
 namespace vek {
 
 namespace {
 
-// The reasons libacl gives when the file system or kernel cannot hold ACLs
-// (ENOTSUP is the same number as EOPNOTSUPP here).
+// The reasons the system gives when the file system or kernel cannot hold
+// ACLs (ENOTSUP is the same number as EOPNOTSUPP here).
 bool acl_unsupported(int err) {
     return err == ENOSYS || err == EOPNOTSUPP || err == EINVAL || err == EBUSY;
+}
+
+// An ACL is stored as a 4-byte header and 8 bytes an entry; the owner,
+// owning-group and other entries alone mirror the permission bits.
+constexpr ssize_t base_acl_size = 4 + 3 * 8;
+
+// The size of NAME's ACL attribute ATTRIBUTE, 0 when it has none, or -1.
+ssize_t acl_attribute_size(const char *name, const char *attribute) {
+    const ssize_t size = getxattr(name, attribute, nullptr, 0);
+    if (size < 0 && errno == ENODATA) return 0;
+    return size;
 }
 
 }  // namespace
 
 int file_has_acl(const char *name, const struct stat *sb) {
     if (S_ISLNK(sb->st_mode)) return 0;
-    int ret = acl_extended_file(name);
-    if (ret >= 0) return ret;
+    // An access ACL counts when it has more than the three base entries; a
+    // default ACL, which only a directory can have, counts whenever present.
+    ssize_t size = acl_attribute_size(name, "system.posix_acl_access");
+    if (size > base_acl_size) return 1;
+    if (size >= 0 && S_ISDIR(sb->st_mode)) {
+        size = acl_attribute_size(name, "system.posix_acl_default");
+        if (size >= base_acl_size) return 1;
+    }
+    if (size >= 0) return 0;
     return acl_unsupported(errno) ? 0 : -1;
 }
 

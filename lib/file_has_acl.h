@@ -1,6 +1,8 @@
 // Whether a file carries an access control list beyond its permission bits.
 // Answers 1 (it does), 0 (it does not, or the file system has no ACLs) or
-// -1 with errno set; nothing is printed.
+// -1 with errno set; nothing is printed.  The answer is the ACL library's
+// (acl_extended_file), read from the ACL attributes with one query for a
+// file that is not a directory and at most two for a directory.
 #pragma once
 #include <sys/acl.h>
 #include <sys/stat.h>

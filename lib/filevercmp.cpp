@@ -104,13 +104,15 @@ int filevercmp(const char *s1, const char *s2) {
     const char *end2 = s2;
     const char *suffix1 = match_suffix(&end1);
     const char *suffix2 = match_suffix(&end2);
-    std::size_t len1 = (suffix1 ? suffix1 : end1) - s1;
-    std::size_t len2 = (suffix2 ? suffix2 : end2) - s2;
+    // A suffix starts inside its name and the scan ends on the name's NUL,
+    // so none of these differences is negative.
+    std::size_t len1 = static_cast<std::size_t>((suffix1 ? suffix1 : end1) - s1);
+    std::size_t len2 = static_cast<std::size_t>((suffix2 ? suffix2 : end2) - s2);
 
     // Names that differ only in their suffixes are ordered by the suffixes.
     if ((suffix1 || suffix2) && len1 == len2 && strncmp(s1, s2, len1) == 0) {
-        len1 = end1 - s1;
-        len2 = end2 - s2;
+        len1 = static_cast<std::size_t>(end1 - s1);
+        len2 = static_cast<std::size_t>(end2 - s2);
     }
 
     const int result = verrevcmp(s1, len1, s2, len2);

@@ -51,7 +51,7 @@ char *group_number(char *number, std::size_t numberlen, const char *grouping,
     std::size_t i = numberlen;
     char *d = number + numberlen;
     for (;;) {
-        unsigned char g = *grouping;
+        unsigned char g = static_cast<unsigned char>(*grouping);
         // A 0 byte (or the end) repeats the last size; CHAR_MAX and above stop grouping.
         if (g) {
             grouplen = g < CHAR_MAX ? g : i;
@@ -71,7 +71,7 @@ char *group_number(char *number, std::size_t numberlen, const char *grouping,
 // ROUNDING describes what is left after the tenths: 0 nothing, 1 less than
 // half a tenth, 2 exactly half, 3 more than half.
 bool exact_amount(std::uintmax_t n, std::uintmax_t from, std::uintmax_t to, std::uintmax_t *amt,
-                  int *tenths, int *rounding) {
+                  unsigned *tenths, unsigned *rounding) {
     if (to <= from) {
         if (from % to != 0) return false;
         std::uintmax_t multiplier = from / to;
@@ -88,8 +88,8 @@ bool exact_amount(std::uintmax_t n, std::uintmax_t from, std::uintmax_t to, std:
     uint128 r10 = static_cast<uint128>(n % divisor) * 10;
     uint128 r2 = (r10 % divisor) * 2;
     *amt = n / divisor;
-    *tenths = static_cast<int>(r10 / divisor);
-    *rounding = r2 < divisor ? (r2 > 0 ? 1 : 0) : (r2 > divisor ? 3 : 2);
+    *tenths = static_cast<unsigned>(r10 / divisor);  // below 10
+    *rounding = r2 < divisor ? (r2 > 0 ? 1u : 0u) : (r2 > divisor ? 3u : 2u);
     return true;
 }
 
@@ -105,7 +105,8 @@ int exponent_of_block_size(std::uintmax_t to, unsigned base) {
     return exponent;
 }
 
-char *put_fraction(char *p, int digit, const char *decimal_point, std::size_t decimal_pointlen) {
+char *put_fraction(char *p, unsigned digit, const char *decimal_point,
+                   std::size_t decimal_pointlen) {
     *--p = static_cast<char>('0' + digit);
     p -= decimal_pointlen;
     memcpy(p, decimal_point, decimal_pointlen);
@@ -177,8 +178,8 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
     char *integerlim;
 
     std::uintmax_t amt;
-    int tenths;
-    int rounding;
+    unsigned tenths;
+    unsigned rounding;
     if (exact_amount(n, from_block_size, to_block_size, &amt, &tenths, &rounding)) {
         if (opts & human_autoscale) {
             exponent = 0;
@@ -187,9 +188,9 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
                     unsigned r10 = static_cast<unsigned>(amt % base) * 10 + tenths;
                     unsigned r2 = (r10 % base) * 2 + (rounding >> 1);
                     amt /= base;
-                    tenths = static_cast<int>(r10 / base);
-                    rounding =
-                        r2 < base ? (r2 + rounding != 0 ? 1 : 0) : (r2 + rounding > base ? 3 : 2);
+                    tenths = r10 / base;
+                    rounding = r2 < base ? (r2 + rounding != 0 ? 1u : 0u)
+                                         : (r2 + rounding > base ? 3u : 2u);
                     exponent++;
                 } while (base <= amt && exponent < exponent_max);
 
@@ -213,7 +214,7 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
         }
 
         if (inexact_style == human_round_to_nearest
-                ? 5 < tenths + (0 < rounding + static_cast<int>(amt & 1))
+                ? 5 < tenths + (0 < rounding + (amt & 1))
                 : inexact_style == human_ceiling && 0 < tenths + rounding) {
             amt++;
             // Rounding up to the base carries into the next unit.
@@ -261,7 +262,9 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
         integerlim = p + buflen - nonintegerlen;
     }
 
-    if (opts & human_group_digits) p = group_number(p, integerlim - p, grouping, thousands_sep);
+    // The integer part ends at INTEGERLIM, which P never passes.
+    if (opts & human_group_digits)
+        p = group_number(p, static_cast<std::size_t>(integerlim - p), grouping, thousands_sep);
 
     if (opts & human_SI) {
         if (exponent < 0) exponent = exponent_of_block_size(to_block_size, base);

@@ -61,7 +61,8 @@ quoting_options quoting_options_from_style(quoting_style style) {
 
 bool ascii_equal_ignoring_case(const char *a, const char *b) {
     for (;; a++, b++) {
-        unsigned char ca = *a, cb = *b;
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
         if ('a' <= ca && ca <= 'z') ca -= 'a' - 'A';
         if ('a' <= cb && cb <= 'z') cb -= 'a' - 'A';
         if (ca != cb) return false;
@@ -151,84 +152,161 @@ char control_letter(unsigned char c) {
     }
 }
 
-enum class Emit { plain, backslashed, done };
+// The byte at ARG[I], as the classification tables see it.
+unsigned char byte_at(const char *arg, std::size_t i) {
+    return static_cast<unsigned char>(arg[i]);
+}
 
-// One pass over ARG.  Returns false when the outer quotes turn out to be
-// needed although this pass elides them; STYLE then holds the style the
-// second pass must use.
-bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &style, int flags,
-                const std::uint32_t *quote_these_too, const char *left_quote,
-                const char *right_quote) {
-    bool elide_outer_quotes = (flags & QA_ELIDE_OUTER_QUOTES) != 0;
-    bool backslash_escapes = false;
-    const char *quote_string = nullptr;
-    std::size_t quote_string_len = 0;
-    const bool unibyte_locale = MB_CUR_MAX == 1;
+// What one pass quotes with.  The second pass of a name gets the first one's
+// effective style, no QA_ELIDE_OUTER_QUOTES and no extra characters.
+struct Pass_options {
+    quoting_style style;
+    int flags;
+    const std::uint32_t *quote_these_too;  // bit c%32 of word c/32; null for none
+    const char *left_quote;                // the custom style's quotes
+    const char *right_quote;
+};
 
-    switch (style) {
+// What the style means for a pass, settled before its first byte.
+struct Setup {
+    quoting_style style;  // effective: shell-always for shell, c for c-maybe
+    bool elide_outer_quotes;
+    bool backslash_escapes;
+    const char *opening_quote;  // written first unless eliding; null for none
+    const char *quote_string;   // the closing quote; null for none
+    std::size_t quote_string_len;
+    bool shell_eliding;       // shell-always without its outer quotes
+    bool escape_unprintable;  // QA_ESCAPE_UNPRINTABLE in a style without escapes
+    bool unibyte_locale;
+};
+
+Setup set_up(const Pass_options &o) {
+    Setup s{};
+    s.style = o.style;
+    s.elide_outer_quotes = (o.flags & QA_ELIDE_OUTER_QUOTES) != 0;
+    s.unibyte_locale = MB_CUR_MAX == 1;
+
+    switch (o.style) {
         case c_maybe_quoting_style:
-            style = c_quoting_style;
-            elide_outer_quotes = true;
+            s.style = c_quoting_style;
+            s.elide_outer_quotes = true;
             [[fallthrough]];
         case c_quoting_style:
-            if (!elide_outer_quotes) out.put('"');
-            backslash_escapes = true;
-            quote_string = "\"";
-            quote_string_len = 1;
+            s.opening_quote = "\"";
+            s.backslash_escapes = true;
+            s.quote_string = "\"";
             break;
         case escape_quoting_style:
-            backslash_escapes = true;
-            elide_outer_quotes = false;
+            s.backslash_escapes = true;
+            s.elide_outer_quotes = false;
             break;
         case locale_quoting_style:
         case clocale_quoting_style:
-        case custom_quoting_style:
-            if (style != custom_quoting_style) {
-                left_quote = gettext_quote("`", style);
-                right_quote = gettext_quote("'", style);
+        case custom_quoting_style: {
+            const char *left_quote = o.left_quote;
+            const char *right_quote = o.right_quote;
+            if (o.style != custom_quoting_style) {
+                left_quote = gettext_quote("`", o.style);
+                right_quote = gettext_quote("'", o.style);
             }
             // A custom style chosen without its quote strings.
             if (!left_quote || !right_quote) abort();
-            if (!elide_outer_quotes) out.put(left_quote);
-            backslash_escapes = true;
-            quote_string = right_quote;
-            quote_string_len = strlen(right_quote);
+            s.opening_quote = left_quote;
+            s.backslash_escapes = true;
+            s.quote_string = right_quote;
             break;
+        }
         case shell_quoting_style:
-            style = shell_always_quoting_style;
-            elide_outer_quotes = true;
+            s.style = shell_always_quoting_style;
+            s.elide_outer_quotes = true;
             [[fallthrough]];
         case shell_always_quoting_style:
-            if (!elide_outer_quotes) out.put('\'');
-            quote_string = "'";
-            quote_string_len = 1;
+            s.opening_quote = "'";
+            s.quote_string = "'";
             break;
         case literal_quoting_style:
-            elide_outer_quotes = false;
+            s.elide_outer_quotes = false;
             break;
         default:
             abort();
     }
 
-    const bool shell_eliding = style == shell_always_quoting_style && elide_outer_quotes;
+    if (s.quote_string) s.quote_string_len = strlen(s.quote_string);
+    s.shell_eliding = s.style == shell_always_quoting_style && s.elide_outer_quotes;
     // Only styles without escapes of their own copy bytes raw.
-    const bool escape_unprintable = (flags & QA_ESCAPE_UNPRINTABLE) && !backslash_escapes;
+    s.escape_unprintable = (o.flags & QA_ESCAPE_UNPRINTABLE) && !s.backslash_escapes;
+    return s;
+}
+
+// The character, or invalid or incomplete sequence, that starts at a byte of
+// the character path.
+struct Char_scan {
+    std::size_t m;  // its bytes; 0 for an invalid sequence, taken as one byte
+    bool printable;
+    // A trailing byte a shell would act on, found while eliding shell quotes:
+    // the pass must start again with the quotes.
+    bool shell_special_trail;
+};
+
+Char_scan scan_character(const char *arg, std::size_t argsize, std::size_t i, const Setup &s) {
+    if (s.unibyte_locale) return {1, isprint(byte_at(arg, i)) != 0, false};
+
+    Char_scan scan{0, true, false};
+    mbstate_t state{};
+    for (;;) {
+        wchar_t w;
+        const std::size_t k = mbrtowc(&w, arg + i + scan.m, argsize - (i + scan.m), &state);
+        if (k == 0) break;
+        if (k == static_cast<std::size_t>(-1)) {
+            scan.printable = false;
+            break;
+        }
+        if (k == static_cast<std::size_t>(-2)) {
+            scan.printable = false;
+            while (i + scan.m < argsize && arg[i + scan.m])
+                scan.m++;
+            break;
+        }
+        if (s.shell_eliding) {
+            for (std::size_t j = 1; j < k; j++) {
+                if (is_shell_special_trail(byte_at(arg, i + scan.m + j))) {
+                    scan.shell_special_trail = true;
+                    return scan;
+                }
+            }
+        }
+        // mbrtowc stores only characters of the locale, and wint_t holds
+        // every wchar_t value.
+        if (!iswprint(static_cast<wint_t>(w))) scan.printable = false;
+        scan.m += k;
+        if (mbsinit(&state)) break;
+    }
+    return scan;
+}
+
+enum class Emit { plain, backslashed, done };
+
+// One pass over ARG.  Returns false when the outer quotes turn out to be
+// needed although this pass elides them.
+bool quote_pass(Sink &out, const char *arg, std::size_t argsize, const Pass_options &o,
+                const Setup &s) {
+    if (s.opening_quote && !s.elide_outer_quotes) out.put(s.opening_quote);
 
     for (std::size_t i = 0; i < argsize; i++) {
-        unsigned char c = arg[i];
+        unsigned char c = byte_at(arg, i);
         bool is_right_quote = false;
         Emit how = Emit::plain;
 
-        if (backslash_escapes && quote_string_len && i + quote_string_len <= argsize &&
-            memcmp(arg + i, quote_string, quote_string_len) == 0) {
-            if (elide_outer_quotes) return false;
+        if (s.backslash_escapes && s.quote_string_len && i + s.quote_string_len <= argsize &&
+            memcmp(arg + i, s.quote_string, s.quote_string_len) == 0) {
+            if (s.elide_outer_quotes) return false;
             is_right_quote = true;
         }
 
         switch (c) {
             case '\0':
-                if (backslash_escapes) {
-                    if (elide_outer_quotes) return false;
+                if (s.backslash_escapes) {
+                    if (s.elide_outer_quotes) return false;
                     out.put('\\');
                     // Keep a following digit from joining the octal escape.
                     if (i + 1 < argsize && '0' <= arg[i + 1] && arg[i + 1] <= '9') {
@@ -236,10 +314,10 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
                         out.put('0');
                     }
                     c = '0';
-                } else if (flags & QA_ELIDE_NULL_BYTES) {
+                } else if (o.flags & QA_ELIDE_NULL_BYTES) {
                     how = Emit::done;
-                } else if (escape_unprintable) {
-                    if (elide_outer_quotes) return false;
+                } else if (s.escape_unprintable) {
+                    if (s.elide_outer_quotes) return false;
                     out.put_octal(0);
                     how = Emit::done;
                 }
@@ -248,33 +326,33 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
             case '\t':
             case '\n':
             case '\r':
-                if (shell_eliding) return false;
+                if (s.shell_eliding) return false;
                 [[fallthrough]];
             case '\a':
             case '\b':
             case '\v':
             case '\f':
-                if (backslash_escapes || escape_unprintable) {
-                    c = control_letter(c);
+                if (s.backslash_escapes || s.escape_unprintable) {
+                    c = static_cast<unsigned char>(control_letter(c));
                     how = Emit::backslashed;
                 }
                 break;
 
             case '\\':
-                if (backslash_escapes && elide_outer_quotes && quote_string_len) {
+                if (s.backslash_escapes && s.elide_outer_quotes && s.quote_string_len) {
                     // Bare in c-maybe: a lone backslash is unambiguous there.
                     out.put('\\');
                     how = Emit::done;
-                } else if (shell_eliding) {
+                } else if (s.shell_eliding) {
                     return false;
-                } else if (backslash_escapes) {
+                } else if (s.backslash_escapes) {
                     how = Emit::backslashed;
                 }
                 break;
 
             case '\'':
-                if (style == shell_always_quoting_style) {
-                    if (elide_outer_quotes) return false;
+                if (s.style == shell_always_quoting_style) {
+                    if (s.elide_outer_quotes) return false;
                     // Close the quote, escape the apostrophe, and reopen with
                     // the apostrophe emitted below.
                     out.put("'\\'");
@@ -282,14 +360,15 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
                 break;
 
             case '?':
-                if (style == shell_always_quoting_style) {
-                    if (elide_outer_quotes) return false;
-                } else if (style == c_quoting_style && (flags & QA_SPLIT_TRIGRAPHS) &&
-                           i + 2 < argsize && arg[i + 1] == '?' && is_trigraph_char(arg[i + 2])) {
-                    if (elide_outer_quotes) return false;
+                if (s.style == shell_always_quoting_style) {
+                    if (s.elide_outer_quotes) return false;
+                } else if (s.style == c_quoting_style && (o.flags & QA_SPLIT_TRIGRAPHS) &&
+                           i + 2 < argsize && arg[i + 1] == '?' &&
+                           is_trigraph_char(byte_at(arg, i + 2))) {
+                    if (s.elide_outer_quotes) return false;
                     out.put("?\"\"?");
                     i += 2;
-                    c = arg[i];
+                    c = byte_at(arg, i);
                 }
                 break;
 
@@ -299,57 +378,27 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
                 [[fallthrough]];
             case '#':
             case '~':
-                if (i == 0 && shell_eliding) return false;
+                if (i == 0 && s.shell_eliding) return false;
                 break;
 
             default: {
                 if (is_shell_special(c)) {
-                    if (shell_eliding) return false;
+                    if (s.shell_eliding) return false;
                     break;
                 }
                 if (is_plain_byte(c)) break;
 
                 // A byte that may start a multibyte character or be unprintable.
-                std::size_t m;
-                bool printable;
-                if (unibyte_locale) {
-                    m = 1;
-                    printable = isprint(c) != 0;
-                } else {
-                    mbstate_t state{};
-                    m = 0;
-                    printable = true;
-                    for (;;) {
-                        wchar_t w;
-                        std::size_t k = mbrtowc(&w, arg + i + m, argsize - (i + m), &state);
-                        if (k == 0) break;
-                        if (k == static_cast<std::size_t>(-1)) {
-                            printable = false;
-                            break;
-                        }
-                        if (k == static_cast<std::size_t>(-2)) {
-                            printable = false;
-                            while (i + m < argsize && arg[i + m])
-                                m++;
-                            break;
-                        }
-                        if (shell_eliding) {
-                            for (std::size_t j = 1; j < k; j++)
-                                if (is_shell_special_trail(arg[i + m + j])) return false;
-                        }
-                        if (!iswprint(w)) printable = false;
-                        m += k;
-                        if (mbsinit(&state)) break;
-                    }
-                }
-
-                const bool escape = (backslash_escapes || escape_unprintable) && !printable;
-                if (m > 1 || escape) {
-                    std::size_t n = m > 1 ? m : 1;
+                const Char_scan scan = scan_character(arg, argsize, i, s);
+                if (scan.shell_special_trail) return false;
+                const bool escape =
+                    (s.backslash_escapes || s.escape_unprintable) && !scan.printable;
+                if (scan.m > 1 || escape) {
+                    const std::size_t n = scan.m > 1 ? scan.m : 1;
                     for (std::size_t j = 0; j < n; j++) {
-                        unsigned char b = arg[i + j];
+                        const unsigned char b = byte_at(arg, i + j);
                         if (escape) {
-                            if (elide_outer_quotes) return false;
+                            if (s.elide_outer_quotes) return false;
                             out.put_octal(b);
                         } else {
                             if (j == 0 && is_right_quote) out.put('\\');
@@ -365,45 +414,44 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
 
         if (how == Emit::done) continue;
         if (how == Emit::plain) {
-            bool extra = (backslash_escapes || elide_outer_quotes) && quote_these_too &&
-                         ((quote_these_too[c / 32] >> (c % 32)) & 1);
+            const bool extra = (s.backslash_escapes || s.elide_outer_quotes) && o.quote_these_too &&
+                               ((o.quote_these_too[c / 32] >> (c % 32)) & 1);
             if (extra || is_right_quote) how = Emit::backslashed;
         }
         if (how == Emit::backslashed) {
-            if (elide_outer_quotes) return false;
+            if (s.elide_outer_quotes) return false;
             out.put('\\');
         }
         out.put(static_cast<char>(c));
     }
 
     // An empty name must still show as a word to the shell.
-    if (out.len == 0 && shell_eliding) return false;
-    if (quote_string && !elide_outer_quotes) out.put(quote_string);
+    if (out.len == 0 && s.shell_eliding) return false;
+    if (s.quote_string && !s.elide_outer_quotes) out.put(s.quote_string);
     if (out.len < out.size) out.buffer[out.len] = '\0';
     return true;
 }
 
 std::size_t quotearg_buffer_restyled(char *buffer, std::size_t buffersize, const char *arg,
-                                     std::size_t argsize, quoting_style style, int flags,
-                                     const std::uint32_t *quote_these_too, const char *left_quote,
-                                     const char *right_quote) {
+                                     std::size_t argsize, const Pass_options &o) {
     if (argsize == SIZE_MAX) argsize = strlen(arg);
+    const Setup setup = set_up(o);
     Sink out{buffer, buffersize, 0};
-    quoting_style effective = style;
-    if (quote_pass(out, arg, argsize, effective, flags, quote_these_too, left_quote, right_quote))
-        return out.len;
+    if (quote_pass(out, arg, argsize, o, setup)) return out.len;
     // With the outer quotes in place the extra characters need no escaping,
     // and this second pass never elides, so it cannot come back here.
+    const Pass_options again{setup.style, o.flags & ~QA_ELIDE_OUTER_QUOTES, nullptr, o.left_quote,
+                             o.right_quote};
     Sink redo{buffer, buffersize, 0};
-    quote_pass(redo, arg, argsize, effective, flags & ~QA_ELIDE_OUTER_QUOTES, nullptr, left_quote,
-               right_quote);
+    quote_pass(redo, arg, argsize, again, set_up(again));
     return redo.len;
 }
 
 std::size_t quote_with(char *buffer, std::size_t buffersize, const char *arg, std::size_t argsize,
                        const quoting_options *o, int flags) {
-    return quotearg_buffer_restyled(buffer, buffersize, arg, argsize, o->style, flags,
-                                    o->quote_these_too, o->left_quote, o->right_quote);
+    return quotearg_buffer_restyled(
+        buffer, buffersize, arg, argsize,
+        {o->style, flags, o->quote_these_too, o->left_quote, o->right_quote});
 }
 
 char *quotearg_n_options(int n, const char *arg, std::size_t argsize,
@@ -456,7 +504,7 @@ void set_quoting_style(quoting_options *o, quoting_style s) {
 }
 
 int set_char_quoting(quoting_options *o, char c, int i) {
-    unsigned char uc = c;
+    unsigned char uc = static_cast<unsigned char>(c);
     std::uint32_t *word = options_or_default(o)->quote_these_too + uc / 32;
     int shift = uc % 32;
     int previous = (*word >> shift) & 1;
@@ -602,6 +650,46 @@ char *quote_n(int n, const char *arg) {
 
 char *quote(const char *arg) {
     return quote_n(0, arg);
+}
+
+}  // namespace vek
+
+namespace vek {
+
+void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
+    const quoting_options *p = options_or_default(o);
+    for (int c = 0; c < 256; c++)
+        plain[c] = false;
+    // Only the styles that can leave an argument bare.
+    const quoting_style style = p->style;
+    const bool literal = style == literal_quoting_style;
+    const bool shell = style == shell_quoting_style;
+    const bool escape = style == escape_quoting_style;
+    const bool c_maybe = style == c_maybe_quoting_style;
+    if (!(literal || shell || escape || c_maybe)) return;
+
+    const bool unibyte_locale = MB_CUR_MAX == 1;
+    for (int c = 0x20; c < 0x7f; c++) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        // The locale must call the character printable, or the engine's
+        // escaping styles would escape it.
+        bool printable;
+        if (unibyte_locale) {
+            printable = isprint(b) != 0;
+        } else {
+            mbstate_t state{};
+            wchar_t w;
+            const char text = static_cast<char>(b);
+            printable = mbrtowc(&w, &text, 1, &state) == 1 && iswprint(static_cast<wint_t>(w));
+        }
+        if (!printable) continue;
+        // Extra characters are escaped in the escaping and eliding styles.
+        if (!literal && ((p->quote_these_too[b / 32] >> (b % 32)) & 1)) continue;
+        if (shell && (is_shell_special(b) || in_set(b, "\\'?#~{}"))) continue;
+        if (escape && b == '\\') continue;
+        if (c_maybe && (b == '"' || (b == '?' && (p->flags & QA_SPLIT_TRIGRAPHS)))) continue;
+        plain[c] = true;
+    }
 }
 
 }  // namespace vek

@@ -56,6 +56,11 @@ void set_custom_quoting(quoting_options *o, const char *left_quote, const char *
 // returns the full length the quoted text needs, without the NUL.
 std::size_t quotearg_buffer(char *buffer, std::size_t buffersize, const char *arg,
                             std::size_t argsize, const quoting_options *o);
+// Marks in PLAIN the bytes that quoting with O copies unchanged wherever
+// they stand: an argument made of these bytes alone quotes to itself, with
+// one display column a byte, in the current locale.  Only printable ASCII
+// can be marked, and nothing is for the styles that always add quotes.
+void quotearg_plain_bytes(const quoting_options *o, bool plain[256]);
 char *quotearg_alloc(const char *arg, std::size_t argsize, const quoting_options *o);
 char *quotearg_alloc_mem(const char *arg, std::size_t argsize, std::size_t *size,
                          const quoting_options *o);

@@ -70,6 +70,38 @@ int iso_week_days(int yday, int wday) {
     return yday - (yday - wday + 382) % 7 + 3;
 }
 
+// Reads the flags, width and modifier that follow the '%' at PERCENT into
+// SPEC.  Returns the position of the conversion character, which is the
+// format's NUL when the format ends first.
+const char *parse_spec(const char *percent, bool upcase, Spec *spec) {
+    *spec = Spec{};
+    spec->to_uppcase = upcase;
+    const char *f = percent + 1;
+    for (;; f++) {
+        if (*f == '_' || *f == '-' || *f == '0')
+            spec->pad = *f;  // the last of these wins
+        else if (*f == '^')
+            spec->to_uppcase = true;
+        else if (*f == '#')
+            spec->change_case = true;
+        else
+            break;
+    }
+    if (*f >= '0' && *f <= '9') {
+        int width = 0;
+        do {
+            int digit = *f - '0';
+            if (width > INT_MAX / 10 || (width == INT_MAX / 10 && digit > INT_MAX % 10))
+                width = INT_MAX;
+            else
+                width = width * 10 + digit;
+        } while (*++f >= '0' && *f <= '9');
+        spec->width = width;
+    }
+    if (*f == 'E' || *f == 'O') spec->modifier = *f++;
+    return f;
+}
+
 // The fill that brings a text piece of LEN bytes to the conversion's width.
 std::size_t text_fill(const Spec &spec, std::size_t len) {
     std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
@@ -244,37 +276,7 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
 
         const char *const start = f;
         Spec spec;
-        spec.to_uppcase = upcase;
-        for (;;) {
-            switch (*++f) {
-                case '_':
-                case '-':
-                case '0':
-                    spec.pad = *f;
-                    continue;
-                case '^':
-                    spec.to_uppcase = true;
-                    continue;
-                case '#':
-                    spec.change_case = true;
-                    continue;
-                default:
-                    break;
-            }
-            break;
-        }
-        if (*f >= '0' && *f <= '9') {
-            int width = 0;
-            do {
-                int digit = *f - '0';
-                if (width > INT_MAX / 10 || (width == INT_MAX / 10 && digit > INT_MAX % 10))
-                    width = INT_MAX;
-                else
-                    width = width * 10 + digit;
-            } while (*++f >= '0' && *f <= '9');
-            spec.width = width;
-        }
-        if (*f == 'E' || *f == 'O') spec.modifier = *f++;
+        f = parse_spec(start, upcase, &spec);
 
         const char conversion = *f;
         const char mod = spec.modifier;

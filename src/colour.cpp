@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "closeout.h"
 #include "entries.h"
@@ -28,8 +32,6 @@ template <std::size_t N>
 constexpr bin_str lit(const char (&s)[N]) {
     return {N - 1, s};
 }
-
-constexpr int n_indicators = C_CLR_TO_EOL + 1;
 
 // The keys of VEK_COLORS, in slot order.
 const char *const indicator_name[] = {"lc", "rc", "ec", "rs", "no", "fi", "di",   "ln", "pi",
@@ -81,6 +83,24 @@ int hex_digit_value(char c) {
     return -1;
 }
 
+// The bytes named by a backslash and a letter.
+struct backslash_letter {
+    char letter;
+    char byte;
+};
+constexpr backslash_letter backslash_letters[] = {
+    {'a', '\a'}, {'b', '\b'}, {'e', 27},   {'f', '\f'}, {'n', '\n'},
+    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'?', 127},  {'_', ' '},
+};
+
+// The byte a backslash followed by C stands for (C itself unless it is one
+// of the letters).
+char backslash_escape(char c) {
+    for (const backslash_letter &l : backslash_letters)
+        if (l.letter == c) return l.byte;
+    return c;
+}
+
 // Decodes one field of VEK_COLORS at *SRC into *DEST, up to ':', the end, or
 // (when EQUALS_END) an unescaped '='. Both cursors are advanced and the bytes
 // decoded are counted in *OUTPUT_COUNT; false on a syntax error.
@@ -94,29 +114,17 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
         const char c = *p;
         switch (state) {
             case ST_GND:
-                switch (c) {
-                    case ':':
-                    case '\0':
-                        state = ST_END;
-                        break;
-                    case '\\':
-                        state = ST_BACKSLASH;
-                        ++p;
-                        break;
-                    case '^':
-                        state = ST_CARET;
-                        ++p;
-                        break;
-                    case '=':
-                        if (equals_end) {
-                            state = ST_END;
-                            break;
-                        }
-                        [[fallthrough]];
-                    default:
-                        *q++ = c;
-                        ++p;
-                        break;
+                if (c == ':' || c == '\0' || (c == '=' && equals_end)) {
+                    state = ST_END;
+                } else if (c == '\\') {
+                    state = ST_BACKSLASH;
+                    ++p;
+                } else if (c == '^') {
+                    state = ST_CARET;
+                    ++p;
+                } else {
+                    *q++ = c;
+                    ++p;
                 }
                 break;
 
@@ -131,42 +139,7 @@ bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_
                     state = ST_ERROR;
                     break;
                 } else {
-                    switch (c) {
-                        case 'a':
-                            num = '\a';
-                            break;
-                        case 'b':
-                            num = '\b';
-                            break;
-                        case 'e':
-                            num = 27;
-                            break;
-                        case 'f':
-                            num = '\f';
-                            break;
-                        case 'n':
-                            num = '\n';
-                            break;
-                        case 'r':
-                            num = '\r';
-                            break;
-                        case 't':
-                            num = '\t';
-                            break;
-                        case 'v':
-                            num = '\v';
-                            break;
-                        case '?':
-                            num = 127;
-                            break;
-                        case '_':
-                            num = ' ';
-                            break;
-                        default:
-                            num = static_cast<unsigned char>(c);
-                            break;
-                    }
-                    *q++ = static_cast<char>(num);
+                    *q++ = backslash_escape(c);
                     state = ST_GND;
                 }
                 ++p;
@@ -230,6 +203,47 @@ bool equal(const bin_str &s, const char *text, std::size_t len) {
     return s.len == len && s.string && memcmp(s.string, text, len) == 0;
 }
 
+// The suffix rules indexed by the last byte of their suffix, so that a name
+// is compared only with the rules that can match it. Positions count from
+// the newest rule, which wins among several that match.
+struct Suffix_index {
+    std::vector<const color_ext_type *> rules;  // newest first
+    std::vector<std::size_t> by_last_byte[256];
+    std::size_t first_empty = SIZE_MAX;  // an empty suffix matches every name
+};
+Suffix_index suffix_index;
+
+void build_suffix_index() {
+    Suffix_index &x = suffix_index;
+    x = {};
+    for (const color_ext_type *e = color_ext_list; e; e = e->next) {
+        const std::size_t i = x.rules.size();
+        x.rules.push_back(e);
+        if (e->ext.len == 0)
+            x.first_empty = std::min(x.first_empty, i);
+        else
+            x.by_last_byte[static_cast<unsigned char>(e->ext.string[e->ext.len - 1])].push_back(i);
+    }
+}
+
+// The sequence of the newest suffix rule matching NAME, or null.
+const bin_str *suffix_sequence(const char *name) {
+    const Suffix_index &x = suffix_index;
+    if (x.rules.empty()) return nullptr;
+    const std::size_t len = strlen(name);
+    std::size_t best = x.first_empty;
+    if (len != 0)
+        for (std::size_t i : x.by_last_byte[static_cast<unsigned char>(name[len - 1])]) {
+            if (best <= i) break;
+            const bin_str &ext = x.rules[i]->ext;
+            if (ext.len <= len && memcmp(name + len - ext.len, ext.string, ext.len) == 0) {
+                best = i;
+                break;
+            }
+        }
+    return best == SIZE_MAX ? nullptr : &x.rules[best]->seq;
+}
+
 // One control sequence: the left marker, SEQ and the right marker.
 void put_sgr(const bin_str *seq) {
     put_indicator(&color_indicator[C_LEFT]);
@@ -272,10 +286,8 @@ void install_signal_handlers() {
         }
 }
 
-}  // namespace
-
 // The built-in table; the colour configuration may replace entries.
-bin_str color_indicator[] = {
+constexpr std::array<bin_str, n_indicators> builtin_indicators = {{
     lit("\033["),   // C_LEFT
     lit("m"),       // C_RIGHT
     lit(""),        // C_END
@@ -300,107 +312,157 @@ bin_str color_indicator[] = {
     lit("30;41"),   // C_CAP
     lit(""),        // C_MULTIHARDLINK
     lit("\033[K"),  // C_CLR_TO_EOL
-};
-static_assert(sizeof color_indicator / sizeof color_indicator[0] == n_indicators);
+}};
 
-namespace {
+// The table in force: written only while the configuration is read.
+std::array<bin_str, n_indicators> indicator_table = builtin_indicators;
+
+// The index of the slot whose key is LABEL, or -1.
+int slot_of_key(const char *label) {
+    for (int slot = 0; indicator_name[slot]; ++slot)
+        if (strcmp(label, indicator_name[slot]) == 0) return slot;
+    return -1;
+}
+
+// Where the parser of VEK_COLORS stands: before an entry, after the first
+// character of a two-character key, after the whole key (an '=' and the
+// slot's value follow), after a suffix (an '=' and its sequence follow).
+enum class Parse_state { at_entry, in_key, after_key, after_suffix, done, failed };
+
+// Parses VALUE into the table and the suffix rules; true on success. On
+// failure the slots decoded so far may point into the buffer, which the
+// caller releases.
+bool parse_color_value(const char *value) {
+    using enum Parse_state;
+    const char *p = value;
+    char *buf = color_buf;
+    char label[] = "??";
+    color_ext_type *ext = nullptr;
+    Parse_state state = at_entry;
+
+    while (state != done && state != failed) {
+        switch (state) {
+            case at_entry:
+                if (*p == ':') {
+                    ++p;
+                } else if (*p == '*') {
+                    ext = static_cast<color_ext_type *>(xmalloc(sizeof *ext));
+                    ext->seq = {0, nullptr};
+                    ext->next = color_ext_list;
+                    color_ext_list = ext;
+                    ++p;
+                    ext->ext.string = buf;
+                    state = get_funky_string(&buf, &p, true, &ext->ext.len) ? after_suffix : failed;
+                } else if (*p == '\0') {
+                    state = done;
+                } else {
+                    label[0] = *p++;
+                    state = in_key;
+                }
+                break;
+
+            case in_key:
+                if (*p) {
+                    label[1] = *p++;
+                    state = after_key;
+                } else {
+                    state = failed;
+                }
+                break;
+
+            case after_key: {
+                state = failed;
+                if (*p++ != '=') break;
+                const int slot = slot_of_key(label);
+                if (slot < 0) {
+                    error(0, 0, translate("unrecognized prefix: %s"), quotearg(label));
+                    break;
+                }
+                bin_str &entry = indicator_table[static_cast<std::size_t>(slot)];
+                entry.string = buf;
+                if (get_funky_string(&buf, &p, false, &entry.len)) state = at_entry;
+                break;
+            }
+
+            case after_suffix:
+                state = failed;
+                if (*p++ != '=') break;
+                ext->seq.string = buf;
+                if (get_funky_string(&buf, &p, false, &ext->seq.len)) state = at_entry;
+                break;
+
+            case done:
+            case failed:
+                break;
+        }
+    }
+    return state == done;
+}
 
 // Reads VEK_COLORS into the slots and the suffix rules; on a malformed value
-// reports it and clears `print_with_color`.
-void parse_vek_color() {
+// reports it and turns colour off.
+void parse_vek_color(Settings &s) {
     const char *p = getenv("VEK_COLORS");
     if (!p || !*p) return;
 
     // Slots go back to these if the value turns out malformed, so none is
     // left pointing into the released buffer.
-    bin_str saved[n_indicators];
-    memcpy(saved, color_indicator, sizeof saved);
+    const std::array<bin_str, n_indicators> saved = indicator_table;
 
-    char *buf = color_buf = xstrdup(p);
-    char label[] = "??";
-    enum { PS_START = 1, PS_2, PS_3, PS_4, PS_DONE, PS_FAIL } state = PS_START;
-    color_ext_type *ext = nullptr;
-
-    while (state != PS_DONE && state != PS_FAIL) {
-        switch (state) {
-            case PS_START:
-                switch (*p) {
-                    case ':':
-                        ++p;
-                        break;
-                    case '*':
-                        ext = static_cast<color_ext_type *>(xmalloc(sizeof *ext));
-                        ext->seq = {0, nullptr};
-                        ext->next = color_ext_list;
-                        color_ext_list = ext;
-                        ++p;
-                        ext->ext.string = buf;
-                        state = get_funky_string(&buf, &p, true, &ext->ext.len) ? PS_4 : PS_FAIL;
-                        break;
-                    case '\0':
-                        state = PS_DONE;
-                        break;
-                    default:
-                        label[0] = *p++;
-                        state = PS_2;
-                        break;
-                }
-                break;
-
-            case PS_2:
-                if (*p) {
-                    label[1] = *p++;
-                    state = PS_3;
-                } else {
-                    state = PS_FAIL;
-                }
-                break;
-
-            case PS_3:
-                state = PS_FAIL;
-                if (*p++ == '=') {
-                    int slot = 0;
-                    while (indicator_name[slot] && strcmp(label, indicator_name[slot]) != 0)
-                        ++slot;
-                    if (indicator_name[slot]) {
-                        color_indicator[slot].string = buf;
-                        if (get_funky_string(&buf, &p, false, &color_indicator[slot].len))
-                            state = PS_START;
-                    } else {
-                        error(0, 0, translate("unrecognized prefix: %s"), quotearg(label));
-                    }
-                }
-                break;
-
-            case PS_4:
-                state = PS_FAIL;
-                if (*p++ == '=') {
-                    ext->seq.string = buf;
-                    if (get_funky_string(&buf, &p, false, &ext->seq.len)) state = PS_START;
-                }
-                break;
-
-            case PS_DONE:
-            case PS_FAIL:
-                break;
-        }
-    }
-
-    if (state == PS_FAIL) {
+    color_buf = xstrdup(p);
+    if (!parse_color_value(p)) {
         error(0, 0, "%s", translate("unparsable value for VEK_COLORS environment variable"));
         free(color_buf);
         color_buf = nullptr;
         free_color_ext_list();
-        memcpy(color_indicator, saved, sizeof saved);
-        start_up_settings().print_with_color = false;
+        indicator_table = saved;
+        s.print_with_color = false;
         return;
     }
 
-    if (equal(color_indicator[C_LINK], "target", 6))
-        start_up_settings().color_symlink_as_referent = true;
+    build_suffix_index();
+    if (equal(indicator_table[C_LINK], "target", 6)) s.color_symlink_as_referent = true;
+}
+
+// The slot of a file with status, by its MODE; the entry's own link count
+// counts even when the mode is its target's.
+indicator_no slot_for_mode(const fileinfo *f, mode_t mode) {
+    if (S_ISREG(mode)) {
+        if ((mode & S_ISUID) && is_colored(C_SETUID)) return C_SETUID;
+        if ((mode & S_ISGID) && is_colored(C_SETGID)) return C_SETGID;
+        if (is_colored(C_CAP) && f->has_capability) return C_CAP;
+        if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) && is_colored(C_EXEC)) return C_EXEC;
+        if (f->stat->st_nlink > 1 && is_colored(C_MULTIHARDLINK)) return C_MULTIHARDLINK;
+        return C_FILE;
+    }
+    if (S_ISDIR(mode)) {
+        const bool sticky = mode & S_ISVTX;
+        const bool other_writable = mode & S_IWOTH;
+        if (sticky && other_writable && is_colored(C_STICKY_OTHER_WRITABLE))
+            return C_STICKY_OTHER_WRITABLE;
+        if (other_writable && is_colored(C_OTHER_WRITABLE)) return C_OTHER_WRITABLE;
+        if (sticky && is_colored(C_STICKY)) return C_STICKY;
+        return C_DIR;
+    }
+    if (S_ISLNK(mode)) return C_LINK;
+    if (S_ISFIFO(mode)) return C_FIFO;
+    if (S_ISSOCK(mode)) return C_SOCK;
+    if (S_ISBLK(mode)) return C_BLK;
+    if (S_ISCHR(mode)) return C_CHR;
+    return C_ORPHAN;  // also a mode of 0: a target that was not found
 }
 
 }  // namespace
+
+const std::array<bin_str, n_indicators> &color_indicator = indicator_table;
+
+void forget_colour_configuration() {
+    free(color_buf);
+    color_buf = nullptr;
+    free_color_ext_list();
+    suffix_index = {};
+    indicator_table = builtin_indicators;
+}
 
 bool is_colored(indicator_no slot) {
     const bin_str &s = color_indicator[slot];
@@ -414,7 +476,7 @@ void put_indicator(const bin_str *ind) {
         used_color = true;
         prep_non_filename_text();
     }
-    put_bytes(ind->string, ind->len);
+    put_control(ind->string, ind->len);
 }
 
 void prep_non_filename_text() {
@@ -429,83 +491,33 @@ void set_normal_color() {
 }
 
 bool print_color_indicator(const fileinfo *f, bool symlink_target) {
-    const char *name;
-    mode_t mode;
-    const bool broken = !f->linkok;
+    const bin_str *seq = nullptr;
     indicator_no type;
-    const bin_str *ext = nullptr;
 
-    if (symlink_target) {
-        name = f->linkname;
-        mode = f->linkmode;
-    } else {
-        name = f->name;
-        mode = settings.color_symlink_as_referent && f->linkok ? f->linkmode : f->stat.st_mode;
-    }
-
-    if (symlink_target && broken && is_colored(C_MISSING)) {
+    if (symlink_target && !f->linkok && is_colored(C_MISSING)) {
         type = C_MISSING;
     } else {
-        if (!f->stat_ok) {
+        const char *name = symlink_target ? f->linkname : f->name;
+        if (!f->stat_ok)
             type = filetype_indicator[static_cast<int>(f->filetype)];
-        } else if (S_ISREG(mode)) {
-            type = C_FILE;
-            if ((mode & S_ISUID) && is_colored(C_SETUID))
-                type = C_SETUID;
-            else if ((mode & S_ISGID) && is_colored(C_SETGID))
-                type = C_SETGID;
-            else if (is_colored(C_CAP) && f->has_capability)
-                type = C_CAP;
-            else if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) && is_colored(C_EXEC))
-                type = C_EXEC;
-            else if (f->stat.st_nlink > 1 && is_colored(C_MULTIHARDLINK))
-                type = C_MULTIHARDLINK;
-        } else if (S_ISDIR(mode)) {
-            const bool sticky = mode & S_ISVTX;
-            const bool other_writable = mode & S_IWOTH;
-            if (sticky && other_writable && is_colored(C_STICKY_OTHER_WRITABLE))
-                type = C_STICKY_OTHER_WRITABLE;
-            else if (other_writable && is_colored(C_OTHER_WRITABLE))
-                type = C_OTHER_WRITABLE;
-            else if (sticky && is_colored(C_STICKY))
-                type = C_STICKY;
-            else
-                type = C_DIR;
-        } else if (S_ISLNK(mode)) {
-            type = C_LINK;
-        } else if (S_ISFIFO(mode)) {
-            type = C_FIFO;
-        } else if (S_ISSOCK(mode)) {
-            type = C_SOCK;
-        } else if (S_ISBLK(mode)) {
-            type = C_BLK;
-        } else if (S_ISCHR(mode)) {
-            type = C_CHR;
-        } else {
-            type = C_ORPHAN;  // also a mode of 0: a target that was not found
-        }
+        else if (symlink_target)
+            type = slot_for_mode(f, f->linkmode);
+        else
+            type = slot_for_mode(f, settings.color_symlink_as_referent && f->linkok
+                                        ? f->linkmode
+                                        : f->stat->st_mode);
 
-        if (type == C_FILE) {
-            // Newest rule first; exact, case-sensitive suffix comparison.
-            const std::size_t len = strlen(name);
-            for (const color_ext_type *e = color_ext_list; e; e = e->next)
-                if (e->ext.len <= len &&
-                    memcmp(name + len - e->ext.len, e->ext.string, e->ext.len) == 0) {
-                    ext = &e->seq;
-                    break;
-                }
-        }
-
-        if (type == C_LINK && !symlink_target && broken &&
+        if (type == C_FILE) seq = suffix_sequence(name);
+        if (type == C_LINK && !symlink_target && !f->linkok &&
             (settings.color_symlink_as_referent || is_colored(C_ORPHAN)))
             type = C_ORPHAN;
     }
 
-    const bin_str *s = ext ? ext : &color_indicator[type];
-    if (!s->string) return false;
+    if (!seq) seq = &color_indicator[type];
+    if (!seq->string) return false;
 
     if (is_colored(C_NORM)) restore_default_color();
-    put_sgr(s);
+    put_sgr(seq);
     return true;
 }
 
@@ -533,11 +545,11 @@ void process_signals() {
     }
 }
 
-void start_colour() {
+void start_colour(Settings &s) {
     sigemptyset(&caught_signals);
-    if (!settings.print_with_color) return;
-    parse_vek_color();
-    if (settings.print_with_color && tcgetpgrp(STDOUT_FILENO) >= 0) install_signal_handlers();
+    if (!s.print_with_color) return;
+    parse_vek_color(s);
+    if (s.print_with_color && tcgetpgrp(STDOUT_FILENO) >= 0) install_signal_handlers();
 }
 
 void end_colour() {

@@ -2,11 +2,13 @@
 // used around entry names, and the signal handling that keeps the terminal
 // in its default rendition when a coloured listing is interrupted or stopped.
 #pragma once
+#include <array>
 #include <cstddef>
 
 namespace vek {
 
 struct fileinfo;
+struct Settings;
 
 // A counted byte string; a null string means the slot is not configured.
 struct bin_str {
@@ -41,13 +43,18 @@ enum indicator_no {
     C_CLR_TO_EOL
 };
 
-extern bin_str color_indicator[];
+inline constexpr int n_indicators = C_CLR_TO_EOL + 1;
 
-// At start-up, before the derived settings, when colour is on: reads
-// VEK_COLORS (a bad value is reported and turns colour off) and, when
+// The table in force, read-only once start-up is over.
+extern const std::array<bin_str, n_indicators> &color_indicator;
+
+// At start-up, before the derived settings, when colour is on in S: reads
+// VEK_COLORS (a bad value is reported and turns colour off in S) and, when
 // standard output is a terminal in the foreground, catches the signals that
 // would leave it coloured.
-void start_colour();
+void start_colour(Settings &s);
+// Puts back the built-in table and drops the suffix rules (for tests).
+void forget_colour_configuration();
 // After the last listing output, when colour is on: restores the default
 // rendition if needed, flushes, resets the caught signals and delivers the
 // stops and the interruption that were recorded.

@@ -14,7 +14,6 @@
 #include "output.h"
 #include "positions.h"
 #include "settings.h"
-#include "sorting.h"
 
 namespace vek {
 
@@ -30,43 +29,41 @@ bool commas() {
     return settings.format == Format::with_commas;
 }
 
-// An entry whose status could not be fetched has no context looked up.
-const char *scontext_text(const fileinfo *f) {
-    return f->scontext ? f->scontext : UNKNOWN_SECURITY_CONTEXT;
-}
-
 int text_width(const char *text) {
     const int width = ostra_mbswidth(text, 0);
     return width < 0 ? 0 : width;
 }
 
-std::size_t print_file_name_and_frills(const fileinfo *f, std::size_t start_col) {
+// TEXT and a space, right-aligned in WIDTH columns outside the comma format.
+void put_frill(const char *text, int text_width, int width) {
+    put_right_aligned(text, text_width, commas() ? 0 : width);
+    put_counted(' ');
+}
+
+std::size_t print_file_name_and_frills(const Column_widths &w, const fileinfo *f,
+                                       std::size_t start_col) {
     const Settings &s = settings;
     char buf[frill_bufsize];
     set_normal_color();
 
-    if (s.print_inode)
-        printf("%*s ", commas() ? 0 : inode_number_width, format_inode(buf, sizeof buf, f));
-
-    if (s.print_block_size) {
-        // Aligned by display width: digit grouping may use multibyte separators.
-        const char *blocks = block_size_text(f, buf);
-        if (!commas())
-            for (int pad = block_size_width - text_width(blocks); 0 < pad; pad--)
-                put_char(' ');
-        put_str(blocks);
-        put_char(' ');
+    if (s.print_inode) {
+        const char *inode = format_inode(buf, sizeof buf, f);
+        put_frill(inode, static_cast<int>(strlen(inode)), w.inode_number_width);
     }
-
-    if (s.print_scontext) printf("%*s ", commas() ? 0 : scontext_width, scontext_text(f));
+    // Aligned by display width: digit grouping may use multibyte separators.
+    if (s.print_block_size) {
+        const char *blocks = block_size_text(f, buf);
+        put_frill(blocks, text_width(blocks), w.block_size_width);
+    }
+    if (s.print_scontext) put_frill(f->scontext, 1, w.scontext_width);
 
     std::size_t width = print_name_with_quoting(f, false, nullptr, start_col);
     if (s.indicator_style != Indicator_style::none)
-        width += print_type_indicator(f->stat_ok, f->stat.st_mode, f->filetype);
+        width += print_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype);
     return width;
 }
 
-std::size_t length_of_file_name_and_frills(const fileinfo *f) {
+std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinfo *f) {
     const Settings &s = settings;
     std::size_t len = 0;
     char buf[frill_bufsize];
@@ -75,35 +72,37 @@ std::size_t length_of_file_name_and_frills(const fileinfo *f) {
     // which covers every entry of the table.
     if (s.print_inode)
         len += 1 + (commas() ? strlen(format_inode(buf, sizeof buf, f))
-                             : static_cast<std::size_t>(inode_number_width));
+                             : static_cast<std::size_t>(w.inode_number_width));
     if (s.print_block_size)
         len += 1 + static_cast<std::size_t>(commas() ? text_width(block_size_text(f, buf))
-                                                     : block_size_width);
+                                                     : w.block_size_width);
     if (s.print_scontext)
-        len += 1 + (commas() ? strlen(scontext_text(f)) : static_cast<std::size_t>(scontext_width));
+        len += 1 + (commas() ? strlen(f->scontext) : static_cast<std::size_t>(w.scontext_width));
 
     std::size_t name_width;
-    quote_name(nullptr, f->name, s.filename_quoting_options, &name_width);
+    quote_name(false, f->name, &s.filename_quoting_options, &name_width);
     len += name_width;
 
     if (s.indicator_style != Indicator_style::none &&
-        get_type_indicator(f->stat_ok, f->stat.st_mode, f->filetype))
+        get_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype))
         len++;
     return len;
 }
 
 // The number of columns to use; col_arr receives their widths.
-std::size_t calculate_columns(bool by_columns) {
+std::size_t calculate_columns(const Entry_table &t, bool by_columns) {
+    const std::size_t cwd_n_used = t.cwd_n_used;
     const std::size_t max_idx = settings.max_idx;
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
     entry_lengths.resize(cwd_n_used);
     for (std::size_t filesno = 0; filesno < cwd_n_used; ++filesno)
-        entry_lengths[filesno] = length_of_file_name_and_frills(sorted_file[filesno]);
+        entry_lengths[filesno] = length_of_file_name_and_frills(t.widths, t.sorted_file[filesno]);
     return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, col_arr);
 }
 
-void print_many_per_line() {
-    const std::size_t cols = calculate_columns(true);
+void print_many_per_line(const Entry_table &t) {
+    const std::size_t cwd_n_used = t.cwd_n_used;
+    const std::size_t cols = calculate_columns(t, true);
     const std::size_t rows = cwd_n_used / cols + (cwd_n_used % cols != 0);
 
     for (std::size_t row = 0; row < rows; row++) {
@@ -113,47 +112,48 @@ void print_many_per_line() {
         while (true) {
             const std::size_t name_length = entry_lengths[filesno];
             const std::size_t max_name_length = col_arr[col++];
-            print_file_name_and_frills(sorted_file[filesno], pos);
+            print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
             indent(pos + name_length, pos + max_name_length);
             pos += max_name_length;
         }
-        put_char('\n');
+        put_counted('\n');
     }
 }
 
-void print_horizontal() {
-    const std::size_t cols = calculate_columns(false);
+void print_horizontal(const Entry_table &t) {
+    const std::size_t cwd_n_used = t.cwd_n_used;
+    const std::size_t cols = calculate_columns(t, false);
     std::size_t pos = 0;
 
     std::size_t name_length = entry_lengths[0];
     std::size_t max_name_length = col_arr[0];
-    print_file_name_and_frills(sorted_file[0], 0);
+    print_file_name_and_frills(t.widths, t.sorted_file[0], 0);
 
     for (std::size_t filesno = 1; filesno < cwd_n_used; ++filesno) {
         const std::size_t col = filesno % cols;
         if (col == 0) {
-            put_char('\n');
+            put_counted('\n');
             pos = 0;
         } else {
             indent(pos + name_length, pos + max_name_length);
             pos += max_name_length;
         }
-        print_file_name_and_frills(sorted_file[filesno], pos);
+        print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
         name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
     }
-    put_char('\n');
+    put_counted('\n');
 }
 
 // The comma ends the earlier line; a line takes the next entry only while
 // the entry and its ", " stay strictly below the line width.
-void print_with_commas() {
+void print_with_commas(const Entry_table &t) {
     std::size_t pos = 0;
-    for (std::size_t filesno = 0; filesno < cwd_n_used; filesno++) {
-        const fileinfo *f = sorted_file[filesno];
-        const std::size_t len = length_of_file_name_and_frills(f);
+    for (std::size_t filesno = 0; filesno < t.cwd_n_used; filesno++) {
+        const fileinfo *f = t.sorted_file[filesno];
+        const std::size_t len = length_of_file_name_and_frills(t.widths, f);
         if (filesno != 0) {
             char separator;
             if (pos + len + 2 < settings.line_length) {
@@ -163,13 +163,13 @@ void print_with_commas() {
                 pos = 0;
                 separator = '\n';
             }
-            put_char(',');
-            put_char(separator);
+            put_counted(',');
+            put_counted(separator);
         }
-        print_file_name_and_frills(f, pos);
+        print_file_name_and_frills(t.widths, f, pos);
         pos += len;
     }
-    put_char('\n');
+    put_counted('\n');
 }
 
 }  // namespace
@@ -180,36 +180,36 @@ void indent(std::size_t from, std::size_t to) {
     const std::size_t tabsize = settings.tabsize;
     while (from < to) {
         if (tabsize != 0 && to / tabsize > (from + 1) / tabsize) {
-            put_char('\t');
+            put_counted('\t');
             from += tabsize - from % tabsize;
         } else {
-            put_char(' ');
+            put_counted(' ');
             from++;
         }
     }
 }
 
-void print_current_files() {
+void print_current_files(const Entry_table &t) {
     switch (settings.format) {
         case Format::one_per_line:
-            for (std::size_t i = 0; i < cwd_n_used; i++) {
-                print_file_name_and_frills(sorted_file[i], 0);
-                put_char('\n');
+            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+                print_file_name_and_frills(t.widths, t.sorted_file[i], 0);
+                put_counted('\n');
             }
             break;
         case Format::many_per_line:
-            print_many_per_line();
+            print_many_per_line(t);
             break;
         case Format::horizontal:
-            print_horizontal();
+            print_horizontal(t);
             break;
         case Format::with_commas:
-            print_with_commas();
+            print_with_commas(t);
             break;
         case Format::long_format:
-            for (std::size_t i = 0; i < cwd_n_used; i++) {
+            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
                 set_normal_color();
-                print_long_format(sorted_file[i]);
+                print_long_format(t.widths, t.sorted_file[i]);
                 put_counted('\n');
             }
             break;

@@ -5,8 +5,10 @@
 
 namespace vek {
 
+struct Entry_table;
+
 // Writes every entry of the sorted table; the table is not empty.
-void print_current_files();
+void print_current_files(const Entry_table &t);
 
 // Writes blanks (tabs where they fit) from column FROM to column TO.
 void indent(std::size_t from, std::size_t to);

@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "basename.h"
 #include "closeout.h"
 #include "colour.h"
 #include "columns.h"
 #include "entries.h"
 #include "exit_status.h"
-#include "filenamecat.h"
 #include "hash.h"
 #include "human.h"
 #include "names.h"
@@ -25,40 +25,34 @@
 #include "positions.h"
 #include "quotearg.h"
 #include "settings.h"
-#include "sorting.h"
 #include "translate.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
 
 namespace vek {
 
-pending *pending_dirs = nullptr;
-
 namespace {
+
+// One directory waiting to be listed, or (without a name) the marker that
+// ends the listing of REALNAME's subdirectories.
+struct pending {
+    std::optional<std::string> name;
+    std::optional<std::string> realname;  // shown in the heading instead of name
+    bool command_line_arg;
+};
+
+// A stack: the last directory pushed is listed first.
+std::vector<pending> pending_dirs;
 
 // Whether directory headings are printed.
 bool print_dir_name = true;
 
 using enum Filetype;
 
-ignore_pattern *push_pattern(ignore_pattern *list, const char *pattern) {
-    auto *p = static_cast<ignore_pattern *>(xmalloc(sizeof(ignore_pattern)));
-    p->pattern = pattern;
-    p->next = list;
-    return p;
-}
-
-bool patterns_match(const ignore_pattern *patterns, const char *name) {
-    for (const ignore_pattern *p = patterns; p; p = p->next)
-        if (fnmatch(p->pattern, name, FNM_PERIOD) == 0) return true;
+bool patterns_match(const std::vector<const char *> &patterns, const char *name) {
+    for (const char *pattern : patterns)
+        if (fnmatch(pattern, name, FNM_PERIOD) == 0) return true;
     return false;
-}
-
-// True for "." and ".." and for names ending in "/." or "/..".
-bool dot_or_dotdot(const char *file_name) {
-    if (file_name[0] != '.') return false;
-    const char sep = file_name[(file_name[1] == '.') + 1];
-    return !sep || sep == '/';
 }
 
 Filetype type_of_dirent(const dirent *next) {
@@ -146,21 +140,18 @@ void print_heading(const char *name, const char *realname) {
     first_heading = false;
     put_nimbe_margin();
     nimbe_push(subnimbe_obstack);
-    nimbe_pos +=
-        quote_name(stdout, realname ? realname : name, settings.dirname_quoting_options, nullptr);
+    quote_name(true, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
     nimbe_push(subnimbe_obstack);
     put_counted(":\n", 2);
 }
 
 void print_total(std::uintmax_t total_blocks) {
     put_nimbe_margin();
-    const char *total = translate("total");
-    put_counted(total, strlen(total));
+    put_counted(translate("total"));
     put_counted(' ');
     char buf[LONGEST_HUMAN_READABLE + 1];
-    const char *p = human_readable(total_blocks, buf, settings.human_output_opts, 512,
-                                   settings.output_block_size);
-    put_counted(p, strlen(p));
+    put_counted(human_readable(total_blocks, buf, settings.human_output_opts, 512,
+                               settings.output_block_size));
     put_counted('\n');
 }
 
@@ -174,37 +165,126 @@ bool file_ignored(const char *name) {
            patterns_match(s.ignore_patterns, name);
 }
 
-void free_pending_ent(pending *p) {
-    free(p->name);
-    free(p->realname);
-    free(p);
-}
-
 bool streams_entries() {
     const Settings &s = settings;
     return s.format == Format::one_per_line && s.sort_type == Sort_type::sort_none &&
            !s.print_block_size && !s.recursive;
 }
 
+// An open directory stream, closed at the end of its scope unless closed
+// explicitly first, to check for an error.
+class Directory {
+  public:
+    explicit Directory(const char *name) : dirp_(opendir(name)) {}
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+    ~Directory() {
+        if (dirp_) closedir(dirp_);
+    }
+    DIR *get() const { return dirp_; }
+    // Returns closedir's result.
+    int close() {
+        DIR *d = dirp_;
+        dirp_ = nullptr;
+        return closedir(d);
+    }
+
+  private:
+    DIR *dirp_;
+};
+
+// With recursion: identifies the open directory NAME and refuses it when it
+// is being listed higher up; false, after reporting, when it is not to be
+// listed.
+bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
+    struct stat dir_stat;
+    const int fd = dirfd(dirp);
+    if ((fd >= 0 ? fstat(fd, &dir_stat) : stat(name, &dir_stat)) < 0) {
+        file_failure(command_line_arg, translate("cannot determine device and inode of %s"), name);
+        return false;
+    }
+    if (visit_dir(dir_stat.st_dev, dir_stat.st_ino)) {
+        flush_stdout();
+        error(0, 0, translate("%s: not listing already-listed directory"), quotearg_colon(name));
+        set_exit_status(true);
+        return false;
+    }
+    dev_ino_obstack.push_back({dir_stat.st_ino, dir_stat.st_dev});
+    return true;
+}
+
+// Reads the entries of DIR into TABLE; returns their total allocated size
+// in 512-byte blocks.
+std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
+                              bool command_line_arg) {
+    std::uintmax_t total_blocks = 0;
+    const bool streaming = streams_entries();
+    table.dir_fd = dirfd(dirp);
+    while (true) {
+        errno = 0;
+        const dirent *next = readdir(dirp);
+        if (next) {
+            if (!file_ignored(next->d_name)) {
+                total_blocks += gobble_file(table, next->d_name, type_of_dirent(next), false, name);
+                if (streaming) {
+                    sort_files(table);
+                    print_current_files(table);
+                    clear_files(table);
+                }
+            }
+        } else if (errno != 0) {
+            // Reporting may change errno.
+            const int err = errno;
+            file_failure(command_line_arg, translate("reading directory %s"), name);
+            if (err != EOVERFLOW) break;
+        } else {
+            break;
+        }
+        process_signals();
+    }
+    table.dir_fd = -1;
+    return total_blocks;
+}
+
+// Lists the directory NAME: its heading, its entries and "total" line, and
+// under recursion queues its subdirectories.
+void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg) {
+    Directory dir(name);
+    if (!dir.get()) {
+        file_failure(command_line_arg, translate("cannot open directory %s"), name);
+        return;
+    }
+    if (active_dir_set && !enter_directory(dir.get(), name, command_line_arg)) return;
+
+    if (settings.recursive || print_dir_name) print_heading(name, realname);
+
+    clear_files(table);
+    const std::uintmax_t total_blocks = read_directory(table, dir.get(), name, command_line_arg);
+    if (dir.close() != 0) file_failure(command_line_arg, translate("closing directory %s"), name);
+
+    sort_files(table);
+    if (settings.recursive) {
+        // The marker is taken after every subdirectory pushed below it.
+        if (active_dir_set) queue_directory(nullptr, name, false);
+        extract_dirs_from_files(table, name, command_line_arg, queue_directory);
+    }
+    if (settings.format == Format::long_format || settings.print_block_size)
+        print_total(total_blocks);
+    if (table.cwd_n_used != 0) print_current_files(table);
+}
+
 }  // namespace
 
-void add_ignore_pattern(const char *pattern) {
-    Settings &s = start_up_settings();
-    s.ignore_patterns = push_pattern(s.ignore_patterns, pattern);
-}
-
-void add_hide_pattern(const char *pattern) {
-    Settings &s = start_up_settings();
-    s.hide_patterns = push_pattern(s.hide_patterns, pattern);
-}
-
 void queue_directory(const char *name, const char *realname, bool command_line_arg) {
-    auto *p = static_cast<pending *>(xmalloc(sizeof(pending)));
-    p->realname = realname ? xstrdup(realname) : nullptr;
-    p->name = name ? xstrdup(name) : nullptr;
-    p->command_line_arg = command_line_arg;
-    p->next = pending_dirs;
-    pending_dirs = p;
+    pending p;
+    if (name) p.name = name;
+    if (realname) p.realname = realname;
+    p.command_line_arg = command_line_arg;
+    pending_dirs.push_back(std::move(p));
+}
+
+bool have_pending_dirs() {
+    return !pending_dirs.empty();
 }
 
 void init_loop_detection() {
@@ -218,119 +298,20 @@ void end_loop_detection() {
     hash_free(active_dir_set);
 }
 
-void extract_dirs_from_files(const char *dirname, bool command_line_arg) {
-    // The marker is taken after every subdirectory pushed below it.
-    if (dirname && active_dir_set) queue_directory(nullptr, dirname, false);
+void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
+    if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) print_dir_name = false;
 
-    // Walk backwards so that the stack hands the directories out in order.
-    for (std::size_t i = cwd_n_used; i-- != 0;) {
-        fileinfo *f = sorted_file[i];
-        if (!is_directory(f)) continue;
-        if (dirname && dot_or_dotdot(last_component(f->name))) continue;
-        if (!dirname || f->name[0] == '/') {
-            queue_directory(f->name, f->linkname, command_line_arg);
-        } else {
-            char *name = file_name_concat(dirname, f->name, nullptr);
-            queue_directory(name, f->linkname, command_line_arg);
-            free(name);
-        }
-        if (f->filetype == arg_directory) free_ent(f);
-    }
-
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < cwd_n_used; i++) {
-        fileinfo *f = sorted_file[i];
-        sorted_file[j] = f;
-        j += f->filetype != arg_directory;
-    }
-    cwd_n_used = j;
-}
-
-namespace {
-
-// Lists the directory NAME: its heading, its entries and "total" line, and
-// under recursion queues its subdirectories.
-void print_dir(const char *name, const char *realname, bool command_line_arg) {
-    DIR *dirp = opendir(name);
-    if (!dirp) {
-        file_failure(command_line_arg, translate("cannot open directory %s"), name);
-        return;
-    }
-
-    if (active_dir_set) {
-        struct stat dir_stat;
-        const int fd = dirfd(dirp);
-        if ((fd >= 0 ? fstat(fd, &dir_stat) : stat(name, &dir_stat)) < 0) {
-            file_failure(command_line_arg, translate("cannot determine device and inode of %s"),
-                         name);
-            closedir(dirp);
-            return;
-        }
-        if (visit_dir(dir_stat.st_dev, dir_stat.st_ino)) {
-            flush_stdout();
-            error(0, 0, translate("%s: not listing already-listed directory"),
-                  quotearg_colon(name));
-            closedir(dirp);
-            set_exit_status(true);
-            return;
-        }
-        dev_ino_obstack.push_back({dir_stat.st_ino, dir_stat.st_dev});
-    }
-
-    if (settings.recursive || print_dir_name) print_heading(name, realname);
-
-    clear_files();
-    std::uintmax_t total_blocks = 0;
-    const bool streaming = streams_entries();
-    while (true) {
-        errno = 0;
-        const dirent *next = readdir(dirp);
-        if (next) {
-            if (!file_ignored(next->d_name)) {
-                total_blocks += gobble_file(next->d_name, type_of_dirent(next), false, name);
-                if (streaming) {
-                    sort_files();
-                    print_current_files();
-                    clear_files();
-                }
-            }
-        } else if (errno != 0) {
-            // Reporting may change errno.
-            const int err = errno;
-            file_failure(command_line_arg, translate("reading directory %s"), name);
-            if (err != EOVERFLOW) break;
-        } else {
-            break;
-        }
-        process_signals();
-    }
-
-    if (closedir(dirp) != 0)
-        file_failure(command_line_arg, translate("closing directory %s"), name);
-
-    sort_files();
-    if (settings.recursive) extract_dirs_from_files(name, command_line_arg);
-    if (settings.format == Format::long_format || settings.print_block_size)
-        print_total(total_blocks);
-    if (cwd_n_used != 0) print_current_files();
-}
-
-}  // namespace
-
-void list_pending_dirs(bool cmdline_printed, int n_files) {
-    if (!cmdline_printed && n_files <= 1 && pending_dirs && !pending_dirs->next)
-        print_dir_name = false;
-
-    while (pending_dirs) {
-        pending *thispend = pending_dirs;
-        pending_dirs = pending_dirs->next;
-        if (active_dir_set && !thispend->name) {
+    while (!pending_dirs.empty()) {
+        const pending thispend = std::move(pending_dirs.back());
+        pending_dirs.pop_back();
+        if (active_dir_set && !thispend.name) {
             forget_active_dir();
         } else {
-            print_dir(thispend->name, thispend->realname, thispend->command_line_arg);
+            print_dir(table, thispend.name ? thispend.name->c_str() : nullptr,
+                      thispend.realname ? thispend.realname->c_str() : nullptr,
+                      thispend.command_line_arg);
             print_dir_name = true;
         }
-        free_pending_ent(thispend);
     }
 }
 

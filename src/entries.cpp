@@ -2,56 +2,43 @@
 
 #include <errno.h>
 #include <error.h>
-#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <limits.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "areadlink_with_size.h"
+#include "basename.h"
 #include "closeout.h"
 #include "colour.h"
 #include "dirname.h"
 #include "exit_status.h"
 #include "file_has_acl.h"
-#include "human.h"
-#include "long_format.h"
-#include "mbswidth.h"
+#include "filenamecat.h"
 #include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
 #include "translate.h"
-#include "umaxtostr.h"
 #include "xmalloc.h"
 
 namespace vek {
 
-fileinfo *cwd_file;
-std::size_t cwd_n_used;
-
-bool any_has_acl;
-int inode_number_width;
-int block_size_width;
-int nlink_width;
-int owner_width;
-int group_width;
-int author_width;
-int scontext_width;
-int major_device_number_width;
-int minor_device_number_width;
-int file_size_width;
-
 namespace {
-
-// The records cwd_file has room for.
-std::size_t cwd_n_alloc;
 
 using enum Filetype;
 using enum Dereference_symlink;
 
-int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
-    char buf[LONGEST_HUMAN_READABLE + 1];
-    return ostra_mbswidth(human_readable(n, buf, opts, from, to), 0);
+// The status of every entry that has none.
+constexpr file_status no_status{};
+
+// True for "." and ".." and for names ending in "/." or "/..".
+bool dot_or_dotdot(const char *file_name) {
+    if (file_name[0] != '.') return false;
+    const char sep = file_name[(file_name[1] == '.') + 1];
+    return !sep || sep == '/';
 }
 
 bool errno_unsupported(int err) {
@@ -60,15 +47,15 @@ bool errno_unsupported(int err) {
 
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
-int file_has_acl_cache(const char *file, const fileinfo *f) {
+int file_has_acl_cache(const char *file, const struct stat &st) {
     static dev_t unsupported_device;
-    if (f->stat.st_dev == unsupported_device) {
+    if (st.st_dev == unsupported_device) {
         errno = ENOTSUP;
         return 0;
     }
     errno = 0;
-    int n = file_has_acl(file, &f->stat);
-    if (n <= 0 && errno_unsupported(errno)) unsupported_device = f->stat.st_dev;
+    int n = file_has_acl(file, &st);
+    if (n <= 0 && errno_unsupported(errno)) unsupported_device = st.st_dev;
     return n;
 }
 
@@ -85,12 +72,6 @@ char *make_link_name(const char *name, const char *linkname) {
     memcpy(p, name, prefix_len);
     memcpy(p + prefix_len, linkname, linklen + 1);
     return p;
-}
-
-void get_link_name(const char *filename, fileinfo *f, bool command_line_arg) {
-    f->linkname = areadlink_with_size(filename, static_cast<std::size_t>(f->stat.st_size));
-    if (!f->linkname)
-        file_failure(command_line_arg, translate("cannot read symbolic link %s"), filename);
 }
 
 bool status_needed(Filetype type, bool command_line_arg) {
@@ -111,65 +92,40 @@ bool status_needed(Filetype type, bool command_line_arg) {
                                                       is_colored(C_SETGID) || is_colored(C_CAP))));
 }
 
-int fetch_status(const char *full_name, bool command_line_arg, struct stat *st) {
+// Where an entry is examined: FILE relative to the directory open on FD,
+// or to the working directory for AT_FDCWD.
+struct Location {
+    int fd;
+    const char *file;
+};
+
+int fetch_status(const Location &at, bool command_line_arg, struct stat *st) {
+    const auto follow = [&] { return fstatat(at.fd, at.file, st, 0); };
+    const auto no_follow = [&] { return fstatat(at.fd, at.file, st, AT_SYMLINK_NOFOLLOW); };
     switch (settings.dereference) {
         case DEREF_ALWAYS:
-            return stat(full_name, st);
+            return follow();
         case DEREF_COMMAND_LINE_ARGUMENTS:
-            return command_line_arg ? stat(full_name, st) : lstat(full_name, st);
+            return command_line_arg ? follow() : no_follow();
         case DEREF_COMMAND_LINE_SYMLINK_TO_DIR:
             if (command_line_arg) {
-                int err = stat(full_name, st);
+                int err = follow();
                 if ((err < 0 && errno == ENOENT) || (err == 0 && !S_ISDIR(st->st_mode)))
-                    return lstat(full_name, st);
+                    return no_follow();
                 return err;
             }
-            return lstat(full_name, st);
+            return no_follow();
         default:
-            return lstat(full_name, st);
+            return no_follow();
     }
 }
 
-void widen_counters(const fileinfo *f) {
-    const Settings &s = settings;
-    const bool long_format = s.format == Format::long_format;
-    const struct stat &st = f->stat;
-
-    if (long_format || s.print_block_size)
-        block_size_width =
-            std::max(block_size_width, human_width(static_cast<std::uintmax_t>(st.st_blocks),
-                                                   s.human_output_opts, 512, s.output_block_size));
-    if (long_format) {
-        if (s.print_owner) owner_width = std::max(owner_width, format_user_width(st.st_uid));
-        if (s.print_group) group_width = std::max(group_width, format_group_width(st.st_gid));
-        if (s.print_author) author_width = std::max(author_width, format_user_width(st.st_uid));
-        nlink_width = std::max(nlink_width, decimal_digits(st.st_nlink));
-        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-            major_device_number_width =
-                std::max(major_device_number_width, decimal_digits(major(st.st_rdev)));
-            minor_device_number_width =
-                std::max(minor_device_number_width, decimal_digits(minor(st.st_rdev)));
-            file_size_width = std::max(file_size_width,
-                                       major_device_number_width + 2 + minor_device_number_width);
-        } else {
-            file_size_width =
-                std::max(file_size_width,
-                         human_width(static_cast<std::uintmax_t>(st.st_size),
-                                     s.file_human_output_opts, 1, s.file_output_block_size));
-        }
-    }
-    if (s.print_scontext)
-        scontext_width = std::max(scontext_width, static_cast<int>(strlen(f->scontext)));
-    if (s.print_inode) inode_number_width = std::max(inode_number_width, decimal_digits(st.st_ino));
-}
-
-// An entry without status shows "?" in each leading column, so every column
-// is at least one wide.
-void widen_counters_for_unknown() {
-    const Settings &s = settings;
-    if (s.print_inode) inode_number_width = std::max(inode_number_width, 1);
-    if (s.print_block_size) block_size_width = std::max(block_size_width, 1);
-    if (s.print_scontext) scontext_width = std::max(scontext_width, 1);
+// The path to ask about an entry's ACL, which has no call relative to a
+// directory: PATH itself unless it is too long to resolve, then a short
+// path through the open directory.
+std::string acl_query_path(const Location &at, const char *path) {
+    if (at.fd == AT_FDCWD || strlen(path) < PATH_MAX) return path;
+    return "/proc/self/fd/" + std::to_string(at.fd) + "/" + at.file;
 }
 
 // DIRNAME and NAME joined into DEST, which has room for both, a slash and
@@ -184,129 +140,203 @@ void attach(char *dest, const char *dirname, const char *name) {
     strcpy(dest, name);
 }
 
-// For a symbolic link F at FULL_NAME: its target and, when it can be
-// examined, the target's mode.
-void examine_link(fileinfo *f, const char *full_name, bool command_line_arg) {
+// The name of an entry as a path from the working directory, built on
+// demand: only the ACL query and the messages need it once the entry can be
+// examined relative to its directory.
+class Joined_name {
+  public:
+    Joined_name(const char *dirname, const char *name) : dirname_(dirname), name_(name) {}
+    Joined_name(const Joined_name &) = delete;
+    Joined_name &operator=(const Joined_name &) = delete;
+    ~Joined_name() { free(heap_); }
+
+    const char *get() {
+        if (path_) return path_;
+        if (name_[0] == '/' || dirname_[0] == '\0') return path_ = name_;
+        const std::size_t need = strlen(dirname_) + 1 + strlen(name_) + 1;
+        char *joined = need <= sizeof local_ ? local_ : (heap_ = xcharalloc(need));
+        attach(joined, dirname_, name_);
+        return path_ = joined;
+    }
+
+  private:
+    const char *dirname_;
+    const char *name_;
+    const char *path_ = nullptr;
+    char *heap_ = nullptr;
+    char local_[256];
+};
+
+// For a symbolic link F: its target and, when it can be examined, the
+// target's mode.
+void examine_link(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
+                  std::size_t size, bool command_line_arg) {
     const Settings &s = settings;
-    get_link_name(full_name, f, command_line_arg);
-    char *linkname = make_link_name(full_name, f->linkname);
+    char *target = areadlinkat_with_size(at.fd, at.file, size);
+    if (!target) {
+        file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+        return;
+    }
+    f->linkname = table.arena.copy(target);
+    free(target);
+
+    if (!(s.indicator_style == Indicator_style::file_type ||
+          s.indicator_style == Indicator_style::classify || s.check_symlink_color))
+        return;
+    // A relative target of a directory entry is relative to that directory.
     struct stat linkstats;
-    if (linkname &&
-        (s.indicator_style == Indicator_style::file_type ||
-         s.indicator_style == Indicator_style::classify || s.check_symlink_color) &&
-        stat(linkname, &linkstats) == 0) {
+    int examined;
+    if (at.fd != AT_FDCWD && f->linkname[0] != '/') {
+        examined = fstatat(at.fd, f->linkname, &linkstats, 0);
+    } else {
+        char *linkpath = make_link_name(joined.get(), f->linkname);
+        examined = stat(linkpath, &linkstats);
+        free(linkpath);
+    }
+    if (examined == 0) {
         f->linkok = true;
         // A command-line link to a directory outside the long format is
         // listed as itself, so its target's mode is not shown.
         if (!command_line_arg || s.format == Format::long_format || !S_ISDIR(linkstats.st_mode))
             f->linkmode = linkstats.st_mode;
     }
-    free(linkname);
 }
 
-// Fills F's status from FULL_NAME, and what the output needs of it; false,
-// after reporting, when the status cannot be fetched.
-bool examine(fileinfo *f, const char *full_name, bool command_line_arg) {
+file_status compact(const struct stat &st) {
+    file_status c;
+    switch (settings.time_type) {
+        case Time_type::time_ctime:
+            c.stamp = st.st_ctim;
+            break;
+        case Time_type::time_atime:
+            c.stamp = st.st_atim;
+            break;
+        default:
+            c.stamp = st.st_mtim;
+            break;
+    }
+    c.st_size = st.st_size;
+    c.st_blocks = st.st_blocks;
+    c.st_ino = st.st_ino;
+    c.st_nlink = st.st_nlink;
+    c.st_rdev = st.st_rdev;
+    c.st_mode = st.st_mode;
+    c.st_uid = st.st_uid;
+    c.st_gid = st.st_gid;
+    return c;
+}
+
+// Fills F's status and what the output needs of it; false, after
+// reporting, when the status cannot be fetched.
+bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
+             bool command_line_arg) {
     const Settings &s = settings;
-    if (fetch_status(full_name, command_line_arg, &f->stat) != 0) {
-        file_failure(command_line_arg, translate("cannot access %s"), full_name);
+    struct stat st;
+    if (fetch_status(at, command_line_arg, &st) != 0) {
+        file_failure(command_line_arg, translate("cannot access %s"), joined.get());
         return false;
     }
     f->stat_ok = true;
+    file_status *status = table.arena.make<file_status>();
+    *status = compact(st);
+    f->stat = status;
 
     const bool long_format = s.format == Format::long_format;
-    if (long_format || s.print_scontext) {
-        f->scontext = UNKNOWN_SECURITY_CONTEXT;
-        const int n = long_format ? file_has_acl_cache(full_name, f) : 0;
+    if (long_format) {
+        const char *path = joined.get();
+        const int n = file_has_acl_cache(acl_query_path(at, path).c_str(), st);
         const int err = errno;
         f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
-        any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
+        table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
         if (n < 0) {
             flush_stdout();
-            error(0, err, "%s", quotearg_colon(full_name));
+            error(0, err, "%s", quotearg_colon(path));
         }
     }
 
-    if (S_ISLNK(f->stat.st_mode) && (long_format || s.check_symlink_color))
-        examine_link(f, full_name, command_line_arg);
+    if (S_ISLNK(st.st_mode) && (long_format || s.check_symlink_color))
+        examine_link(table, f, at, joined, static_cast<std::size_t>(st.st_size), command_line_arg);
 
-    if (S_ISLNK(f->stat.st_mode))
+    if (S_ISLNK(st.st_mode))
         f->filetype = symbolic_link;
-    else if (S_ISDIR(f->stat.st_mode))
+    else if (S_ISDIR(st.st_mode))
         f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
 
-    widen_counters(f);
+    widen_counters(table.widths, *status);
     return true;
 }
 
 }  // namespace
 
-void init_entry_table() {
-    cwd_n_alloc = 100;
-    cwd_file = xnmalloc_of<fileinfo>(cwd_n_alloc);
-    cwd_n_used = 0;
-    clear_files();
-}
-
-std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_arg,
-                           const char *dirname) {
-    if (cwd_n_used == cwd_n_alloc) {
-        cwd_file = static_cast<fileinfo *>(xnrealloc(cwd_file, cwd_n_alloc, 2 * sizeof *cwd_file));
-        cwd_n_alloc *= 2;
-    }
-    fileinfo *f = &cwd_file[cwd_n_used];
-    memset(f, 0, sizeof *f);
-    f->filetype = type;
+std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
+                           bool command_line_arg, const char *dirname) {
+    fileinfo f{};
+    f.stat = &no_status;
+    f.filetype = type;
 
     std::uintmax_t blocks = 0;
     if (status_needed(type, command_line_arg)) {
-        // The joined name lives on this call's stack unless it is long.
-        const char *full_name = name;
-        char local[256];
-        char *heap = nullptr;
-        if (name[0] != '/' && dirname[0] != '\0') {
-            const std::size_t need = strlen(dirname) + 1 + strlen(name) + 1;
-            char *joined = need <= sizeof local ? local : (heap = xcharalloc(need));
-            attach(joined, dirname, name);
-            full_name = joined;
-        }
-        const bool examined = examine(f, full_name, command_line_arg);
-        free(heap);
-        if (examined)
-            blocks = static_cast<std::uintmax_t>(f->stat.st_blocks);
+        Joined_name joined(dirname, name);
+        // A directory entry is examined relative to its open directory.
+        const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
+        const Location at =
+            in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
+        if (examine(table, &f, at, joined, command_line_arg))
+            blocks = static_cast<std::uintmax_t>(f.stat->st_blocks);
         else if (command_line_arg)
             return 0;  // not listed
         else
-            widen_counters_for_unknown();
+            widen_counters_for_unknown(table.widths);
     }
 
-    f->name = xstrdup(name);
-    cwd_n_used++;
+    f.name = table.arena.copy(name);
+    table.cwd_file.push_back(f);
+    table.cwd_n_used++;
     return blocks;
 }
 
-void free_ent(fileinfo *f) {
-    free(f->name);
-    free(f->linkname);
+void sort_files(Entry_table &table) {
+    const std::size_t n = table.cwd_file.size();
+    // The sort needs n / 2 slots of scratch space behind the n entries.
+    table.sorted_file.resize(n + n / 2);
+    for (std::size_t i = 0; i < n; i++)
+        table.sorted_file[i] = &table.cwd_file[i];
+    table.cwd_n_used = n;
+    sort_entries(table.sorted_file.data(), n);
 }
 
-void clear_files() {
-    for (std::size_t i = 0; i < cwd_n_used; i++)
-        free_ent(sorted_file[i]);
-    cwd_n_used = 0;
-    any_has_acl = false;
-    inode_number_width = 0;
-    block_size_width = 0;
-    nlink_width = 0;
-    owner_width = 0;
-    group_width = 0;
-    author_width = 0;
-    scontext_width = 0;
-    major_device_number_width = 0;
-    minor_device_number_width = 0;
-    file_size_width = 0;
+void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
+                             Directory_queue queue) {
+    std::vector<fileinfo *> &v = table.sorted_file;
+    for (std::size_t i = table.cwd_n_used; i-- != 0;) {
+        const fileinfo *f = v[i];
+        if (!is_directory(f)) continue;
+        if (dirname && dot_or_dotdot(last_component(f->name))) continue;
+        if (!dirname || f->name[0] == '/') {
+            queue(f->name, f->linkname, command_line_arg);
+        } else {
+            char *name = file_name_concat(dirname, f->name, nullptr);
+            queue(name, f->linkname, command_line_arg);
+            free(name);
+        }
+    }
+
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < table.cwd_n_used; i++) {
+        fileinfo *f = v[i];
+        v[j] = f;
+        j += f->filetype != arg_directory;
+    }
+    table.cwd_n_used = j;
+}
+
+void clear_files(Entry_table &table) {
+    table.cwd_file.clear();
+    table.cwd_n_used = 0;
+    table.widths = {};
+    table.arena.reset();
 }
 
 void file_failure(bool serious, const char *message, const char *file) {

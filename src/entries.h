@@ -1,15 +1,22 @@
 // The entry table: every listed name, from the command line or from one
-// directory, with its status when the output needs it, and the running
-// column widths of the entries added since the table was last emptied.
+// directory, with its status when the output needs it, the display order,
+// and the running column widths of the entries added since the table was
+// last emptied. The table's arena owns every name, link target and status
+// record; clear_files releases them all at once.
 #pragma once
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "arena.h"
+#include "widths.h"
 
 namespace vek {
 
-enum class Filetype {
+enum class Filetype : unsigned char {
     unknown,
     fifo,
     chardev,
@@ -25,22 +32,40 @@ enum class Filetype {
 // Indexed by Filetype.
 inline constexpr char filetype_letter[] = "?pcdb-lswd";
 
-enum class Acl_type { ACL_T_NONE, ACL_T_SELINUX_ONLY, ACL_T_YES };
+enum class Acl_type : unsigned char { ACL_T_NONE, ACL_T_SELINUX_ONLY, ACL_T_YES };
 
 // The security context shown when none can be looked up.
 inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
 
+// The parts of a file's status the listing shows or sorts by. `stamp` is the
+// time stamp the settings chose (modification, change or access).
+struct file_status {
+    struct timespec stamp;
+    off_t st_size;
+    blkcnt_t st_blocks;
+    ino_t st_ino;
+    nlink_t st_nlink;
+    dev_t st_rdev;
+    mode_t st_mode;
+    uid_t st_uid;
+    gid_t st_gid;
+};
+
 struct fileinfo {
-    char *name;        // owned
-    char *linkname;    // owned; the link target when it was read
-    struct stat stat;  // valid only when stat_ok
-    Filetype filetype;
+    char *name;
+    char *linkname;  // the link target when it was read, else null
+    // Never null: entries whose status was not fetched, or could not be,
+    // share one all-zero record.
+    const file_status *stat;
     mode_t linkmode;  // the link target's mode when it could be examined
-    const char *scontext;
+    Filetype filetype;
     bool stat_ok;
     bool linkok;
     Acl_type acl_type;
-    bool has_capability;  // always false: there is no capability lookup here
+    // There is no capability or security-context lookup here: no file has
+    // capabilities and every context is unknown.
+    static constexpr bool has_capability = false;
+    static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
 };
 
 // A directory, whether named on the command line or found in one.
@@ -48,34 +73,40 @@ inline bool is_directory(const fileinfo *f) {
     return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
 }
 
-extern fileinfo *cwd_file;
-extern std::size_t cwd_n_used;
-
-extern bool any_has_acl;
-extern int inode_number_width;
-extern int block_size_width;
-extern int nlink_width;
-extern int owner_width;
-extern int group_width;
-extern int author_width;
-extern int scontext_width;
-extern int major_device_number_width;
-extern int minor_device_number_width;
-extern int file_size_width;
-
-// Creates the table with room for 100 entries.
-void init_entry_table();
+struct Entry_table {
+    std::vector<fileinfo> cwd_file;  // in the order the entries were added
+    // The first cwd_n_used slots are the entries in display order; the rest
+    // is scratch space for the sort.
+    std::vector<fileinfo *> sorted_file;
+    std::size_t cwd_n_used = 0;
+    Column_widths widths;
+    Arena arena;
+    // The directory being read, for status calls relative to it.
+    int dir_fd = -1;
+};
 
 // Adds NAME (found in DIRNAME, "" for command-line names) to the table,
 // fetching its status only when the output needs it.  Returns its allocated
 // size in 512-byte blocks, or 0 when no status was fetched.  A command-line
 // name that cannot be examined is reported and not added.
-std::uintmax_t gobble_file(const char *name, Filetype type, bool command_line_arg,
-                           const char *dirname);
+std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
+                           bool command_line_arg, const char *dirname);
 
-// Empties the table, which must have been sorted since the last addition.
-void clear_files();
-void free_ent(fileinfo *f);
+// Orders the entries into sorted_file; also needed when no order is asked
+// for, because it builds the vector.
+void sort_files(Entry_table &table);
+
+// Hands the directories of the sorted table to QUEUE, last first, so that a
+// stack lists them in order, then drops the command-line directories
+// (arg_directory) from the display order.  DIRNAME is null at the
+// command-line level, else the directory just read: its "." and ".." are
+// not handed on, and the others are named through it.
+using Directory_queue = void (*)(const char *name, const char *realname, bool command_line_arg);
+void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
+                             Directory_queue queue);
+
+// Empties the table, releasing every entry's strings and status.
+void clear_files(Entry_table &table);
 
 // Reports FILE with MESSAGE (a format with one %s) and the current errno.
 void file_failure(bool serious, const char *message, const char *file);

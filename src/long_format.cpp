@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "entries.h"
 #include "filemode.h"
 #include "gettime.h"
 #include "human.h"
-#include "idcache.h"
 #include "imaxtostr.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
@@ -38,6 +37,9 @@ constexpr std::size_t ABMON_BUFSIZE = 161;
 char abmon[12][2 * ABMON_BUFSIZE - 1];
 std::size_t required_mon_width;
 
+// The longest time stamp, and its NUL.
+constexpr std::size_t TIME_BUFSIZE = 1001;
+
 // Half a mean Gregorian year, in seconds.
 constexpr time_t six_months = 31556952 / 2;
 
@@ -55,8 +57,8 @@ const char *find_month_conversion(const char *fmt) {
     return nullptr;
 }
 
-// Formats a stamp into BUF (1001 bytes) with the month names padded to one
-// width, so that the time column lines up in every locale.
+// Formats a stamp into BUF (TIME_BUFSIZE bytes) with the month names padded
+// to one width, so that the time column lines up in every locale.
 std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int ns) {
     char rpl_fmt[sizeof abmon[0] + 100];
     const char *pb;
@@ -67,7 +69,7 @@ std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int
         strcpy(pfmt, pb + 2);
         fmt = rpl_fmt;
     }
-    return nstrftime(buf, 1001, fmt, tm, 0, ns);
+    return nstrftime(buf, TIME_BUFSIZE, fmt, tm, 0, ns);
 }
 
 int long_time_expected_width() {
@@ -75,7 +77,7 @@ int long_time_expected_width() {
     if (width < 0) {
         time_t epoch = 0;
         struct tm tm;
-        char buf[1001];
+        static char buf[TIME_BUFSIZE];
         if (localtime_r(&epoch, &tm)) {
             std::size_t len = align_nstrftime(buf, settings.long_time_format[0], &tm, 0);
             if (len != 0) width = mbsnwidth(buf, len, 0);
@@ -85,76 +87,212 @@ int long_time_expected_width() {
     return width;
 }
 
-// Writes N spaces (none when N is not positive), counted.
-void put_spaces(int n) {
-    for (; n > 0; n--)
-        put_counted(' ');
-}
+// The text of one long line up to the name, gathered so that it reaches
+// the output in one write: written out, counted, whenever it would
+// overflow, so no column can run past the buffer.
+class Line {
+  public:
+    // Room enough for every column but the names and the time stamp
+    // several times over; a time stamp is formatted in place only when its
+    // largest size fits, else the line is written out first.
+    static constexpr std::size_t size = 8 * 1024;
 
-// Writes NAME left-aligned in WIDTH columns, or else ID right-aligned, and a
-// space.
-void format_user_or_group(const char *name, unsigned long id, int width) {
+    std::size_t length() const { return written_ + len_; }
+
+    void put(std::string_view text) {
+        if (size - len_ < text.size()) {
+            flush();
+            if (size < text.size()) {
+                put_counted(text);
+                written_ += text.size();
+                return;
+            }
+        }
+        memcpy(buf_ + len_, text.data(), text.size());
+        len_ += text.size();
+    }
+    void put(char c) {
+        if (len_ == size) flush();
+        buf_[len_++] = c;
+    }
+    void put_spaces(long n) {
+        for (; n > 0; n--)
+            put(' ');
+    }
+    // TEXT right-aligned by display width in WIDTH columns, and a space.
+    void put_right_aligned(const char *text, int width) {
+        put_spaces(static_cast<long>(width) - ostra_mbswidth(text, 0));
+        put(text);
+        put(' ');
+    }
+    // TEXT right-aligned by bytes in WIDTH columns, and a space.
+    void put_right_aligned_bytes(std::string_view text, int width) {
+        put_spaces(static_cast<long>(width) - static_cast<long>(text.size()));
+        put(text);
+        put(' ');
+    }
+
+    // Room for at least N bytes, at the end of the gathered text.
+    char *reserve(std::size_t n) {
+        if (size - len_ < n) flush();
+        return buf_ + len_;
+    }
+    void commit(std::size_t n) { len_ += n; }
+
+    void flush() {
+        put_counted(buf_, len_);
+        written_ += len_;
+        len_ = 0;
+    }
+
+  private:
+    static char buf_[size];
+    std::size_t len_ = 0;
+    std::size_t written_ = 0;
+};
+char Line::buf_[Line::size];
+
+// The name column of an owner, group, author or context: NAME left-aligned
+// in WIDTH columns, or else ID right-aligned, and a space.
+void format_user_or_group(Line &line, const char *name, unsigned long id, int width) {
     if (name) {
-        put_counted(name, strlen(name));
-        put_spaces(width - ostra_mbswidth(name, 0));
+        line.put(name);
+        line.put_spaces(static_cast<long>(width) - ostra_mbswidth(name, 0));
+        line.put(' ');
     } else {
         char buf[INT_BUFSIZE_BOUND];
-        const char *digits = umaxtostr(id, buf);
-        const std::size_t len = static_cast<std::size_t>(buf + INT_BUFSIZE_BOUND - 1 - digits);
-        put_spaces(width - static_cast<int>(len));
-        put_counted(digits, len);
+        line.put_right_aligned_bytes(umaxtostr(id, buf), width);
     }
-    put_counted(' ');
 }
 
-// The names shown for ids; null when the id is shown as a number.
-const char *user_name(uid_t u) {
-    return settings.numeric_ids ? nullptr : getuser(u);
-}
-const char *group_name(gid_t g) {
-    return settings.numeric_ids ? nullptr : getgroup(g);
+void format_user(Line &line, uid_t u, int width, bool stat_ok) {
+    format_user_or_group(line, stat_ok ? user_name(u) : "?", u, width);
 }
 
-// The display width of NAME, or of ID's digits when there is no name.
-int name_or_id_width(const char *name, std::uintmax_t id) {
-    return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
+void format_group(Line &line, gid_t g, int width, bool stat_ok) {
+    format_user_or_group(line, stat_ok ? group_name(g) : "?", g, width);
 }
 
-void format_user(uid_t u, int width, bool stat_ok) {
-    format_user_or_group(stat_ok ? user_name(u) : "?", u, width);
+// The permission string, with the ACL marker column when some entry has one.
+void put_mode(Line &line, const Column_widths &w, const fileinfo *f) {
+    char modebuf[12];
+    if (f->stat_ok) {
+        strmode(f->stat->st_mode, modebuf);
+    } else {
+        modebuf[0] = filetype_letter[static_cast<int>(f->filetype)];
+        memset(modebuf + 1, '?', 10);
+        modebuf[11] = '\0';
+    }
+    if (!w.any_has_acl)
+        modebuf[10] = '\0';
+    else if (f->acl_type == Acl_type::ACL_T_SELINUX_ONLY)
+        modebuf[10] = '.';
+    else if (f->acl_type == Acl_type::ACL_T_YES)
+        modebuf[10] = '+';
+    line.put(modebuf);
+    line.put(' ');
 }
 
-void format_group(gid_t g, int width, bool stat_ok) {
-    format_user_or_group(stat_ok ? group_name(g) : "?", g, width);
+// Inode, allocated size, permissions and link count.
+void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
+    const Settings &s = settings;
+    char numbuf[frill_bufsize];
+    if (s.print_inode)
+        line.put_right_aligned_bytes(format_inode(numbuf, sizeof numbuf, f), w.inode_number_width);
+    if (s.print_block_size) line.put_right_aligned(block_size_text(f, numbuf), w.block_size_width);
+    put_mode(line, w, f);
+    line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
+                                 w.nlink_width);
 }
 
-// Appends TEXT right-aligned by display width in WIDTH columns, and a space.
-char *append_aligned(char *p, const char *text, int width) {
-    for (int pad = width - ostra_mbswidth(text, 0); pad > 0; pad--)
-        *p++ = ' ';
-    p = stpcpy(p, text);
-    *p++ = ' ';
-    return p;
+// Owner, group, author and context; false when none is shown.
+bool put_name_columns(Line &line, const Column_widths &w, const fileinfo *f) {
+    const Settings &s = settings;
+    if (s.print_owner) format_user(line, f->stat->st_uid, w.owner_width, f->stat_ok);
+    if (s.print_group) format_group(line, f->stat->st_gid, w.group_width, f->stat_ok);
+    if (s.print_author) format_user(line, f->stat->st_uid, w.author_width, f->stat_ok);
+    if (s.print_scontext) format_user_or_group(line, f->scontext, 0, w.scontext_width);
+    return s.print_owner || s.print_group || s.print_author || s.print_scontext;
+}
+
+// The size, or a device's major and minor numbers.
+void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
+    const Settings &s = settings;
+    const file_status &st = *f->stat;
+    if (f->stat_ok && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        char majorbuf[INT_BUFSIZE_BOUND];
+        char minorbuf[INT_BUFSIZE_BOUND];
+        const int blanks_width =
+            w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
+        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
+        line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
+                        static_cast<long>(strlen(major_text)));
+        line.put(major_text);
+        line.put(", ");
+        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
+                                     w.minor_device_number_width);
+    } else {
+        char numbuf[LONGEST_HUMAN_READABLE + 1];
+        const char *size =
+            !f->stat_ok ? "?"
+                        : human_readable(static_cast<std::uintmax_t>(st.st_size), numbuf,
+                                         s.file_human_output_opts, 1, s.file_output_block_size);
+        line.put_right_aligned(size, w.file_size_width);
+    }
+}
+
+// The time stamp in the recent or the old format, or as a number of
+// seconds when it cannot be formatted.
+void put_time_stamp(Line &line, const fileinfo *f) {
+    const struct timespec when = f->stat->stamp;
+    struct tm when_local;
+    if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
+        if (timespec_less(current_time, when)) gettime(&current_time);
+        struct timespec six_months_ago = current_time;
+        six_months_ago.tv_sec -= six_months;
+        const bool recent =
+            timespec_less(six_months_ago, when) && timespec_less(when, current_time);
+        char *p = line.reserve(TIME_BUFSIZE + 1);
+        *p = '\1';  // tells an empty formatted stamp from a failure
+        const std::size_t len = align_nstrftime(p, settings.long_time_format[recent], &when_local,
+                                                static_cast<int>(when.tv_nsec));
+        if (len != 0 || *p == '\0') {
+            p[len] = ' ';
+            line.commit(len + 1);
+            return;
+        }
+    }
+    char timebuf[INT_BUFSIZE_BOUND];
+    line.put_right_aligned_bytes(!f->stat_ok ? "?" : timetostr(when.tv_sec, timebuf),
+                                 long_time_expected_width());
+}
+
+// The name, and a link's target or the type indicator.
+void put_name_and_target(std::size_t start_col, const fileinfo *f) {
+    const Settings &s = settings;
+    const std::size_t w = print_name_with_quoting(f, false, &nimbe_obstack, start_col);
+    if (f->filetype == Filetype::symbolic_link) {
+        if (f->linkname) {
+            put_counted(" -> ", 4);
+            print_name_with_quoting(f, true, nullptr, start_col + w + 4);
+            if (s.indicator_style != Indicator_style::none)
+                print_type_indicator(true, f->linkmode, Filetype::unknown);
+        }
+    } else if (s.indicator_style != Indicator_style::none) {
+        print_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype);
+    }
 }
 
 }  // namespace
 
-int format_user_width(uid_t u) {
-    return name_or_id_width(user_name(u), u);
-}
-
-int format_group_width(gid_t g) {
-    return name_or_id_width(group_name(g), g);
-}
-
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
-    return f->stat_ok && f->stat.st_ino != 0 ? umaxtostr(f->stat.st_ino, buf) : "?";
+    return f->stat_ok && f->stat->st_ino != 0 ? umaxtostr(f->stat->st_ino, buf) : "?";
 }
 
 const char *block_size_text(const fileinfo *f, char *buf) {
     if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat.st_blocks), buf,
+    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks), buf,
                           settings.human_output_opts, 512, settings.output_block_size);
 }
 
@@ -183,120 +321,19 @@ std::size_t abmon_init() {
     return required_mon_width;
 }
 
-void print_long_format(const fileinfo *f) {
-    const Settings &s = settings;
-    // Two human-readable numbers, the permissions, a decimal number, the
-    // size column and a time stamp, at their largest.
-    char buf[LONGEST_HUMAN_READABLE + 1 + LONGEST_HUMAN_READABLE + 1 + 12 + INT_BUFSIZE_BOUND +
-             2 * INT_BUFSIZE_BOUND + LONGEST_HUMAN_READABLE + 1001 + 64];
-    char *p = buf;
-
-    char modebuf[12];
-    if (f->stat_ok) {
-        filemodestring(&f->stat, modebuf);
-    } else {
-        modebuf[0] = filetype_letter[static_cast<int>(f->filetype)];
-        memset(modebuf + 1, '?', 10);
-        modebuf[11] = '\0';
-    }
-    if (!any_has_acl)
-        modebuf[10] = '\0';
-    else if (f->acl_type == Acl_type::ACL_T_SELINUX_ONLY)
-        modebuf[10] = '.';
-    else if (f->acl_type == Acl_type::ACL_T_YES)
-        modebuf[10] = '+';
-
-    struct timespec when;
-    switch (s.time_type) {
-        case Time_type::time_ctime:
-            when = f->stat.st_ctim;
-            break;
-        case Time_type::time_atime:
-            when = f->stat.st_atim;
-            break;
-        default:
-            when = f->stat.st_mtim;
-            break;
-    }
-
-    char numbuf[frill_bufsize];
-    if (s.print_inode)
-        p += sprintf(p, "%*s ", inode_number_width, format_inode(numbuf, sizeof numbuf, f));
-    if (s.print_block_size) p = append_aligned(p, block_size_text(f, numbuf), block_size_width);
-
-    p += sprintf(p, "%s %*s ", modebuf, nlink_width,
-                 !f->stat_ok ? "?" : umaxtostr(f->stat.st_nlink, numbuf));
-
-    put_nimbe_margin();
-
-    if (s.print_owner || s.print_group || s.print_author || s.print_scontext) {
-        put_counted(buf, static_cast<std::size_t>(p - buf));
-        p = buf;
-        if (s.print_owner) format_user(f->stat.st_uid, owner_width, f->stat_ok);
-        if (s.print_group) format_group(f->stat.st_gid, group_width, f->stat_ok);
-        if (s.print_author) format_user(f->stat.st_uid, author_width, f->stat_ok);
-        // An entry without status had no context looked up: show it unknown,
-        // not as the number 0.
-        if (s.print_scontext)
-            format_user_or_group(f->scontext ? f->scontext : UNKNOWN_SECURITY_CONTEXT, 0,
-                                 scontext_width);
-    }
-
-    if (f->stat_ok && (S_ISCHR(f->stat.st_mode) || S_ISBLK(f->stat.st_mode))) {
-        char majorbuf[INT_BUFSIZE_BOUND];
-        char minorbuf[INT_BUFSIZE_BOUND];
-        const int blanks_width =
-            file_size_width - (major_device_number_width + 2 + minor_device_number_width);
-        p += sprintf(p, "%*s, %*s ", major_device_number_width + std::max(0, blanks_width),
-                     umaxtostr(major(f->stat.st_rdev), majorbuf), minor_device_number_width,
-                     umaxtostr(minor(f->stat.st_rdev), minorbuf));
-    } else {
-        const char *size =
-            !f->stat_ok ? "?"
-                        : human_readable(static_cast<std::uintmax_t>(f->stat.st_size), numbuf,
-                                         s.file_human_output_opts, 1, s.file_output_block_size);
-        p = append_aligned(p, size, file_size_width);
-    }
-
-    struct tm when_local;
-    bool when_local_ok = localtime_r(&when.tv_sec, &when_local) != nullptr;
-    *p = '\1';  // tells an empty formatted stamp from a failure
-    bool formatted = false;
-    if (f->stat_ok && when_local_ok) {
-        if (timespec_less(current_time, when)) gettime(&current_time);
-        struct timespec six_months_ago = current_time;
-        six_months_ago.tv_sec -= six_months;
-        const bool recent =
-            timespec_less(six_months_ago, when) && timespec_less(when, current_time);
-        std::size_t len = align_nstrftime(p, s.long_time_format[recent], &when_local,
-                                          static_cast<int>(when.tv_nsec));
-        if (len != 0 || *p == '\0') {
-            p += len;
-            *p++ = ' ';
-            formatted = true;
-        }
-    }
-    if (!formatted) {
-        char timebuf[INT_BUFSIZE_BOUND];
-        p += sprintf(p, "%*s ", long_time_expected_width(),
-                     !f->stat_ok ? "?" : timetostr(when.tv_sec, timebuf));
-    }
-
-    put_counted(buf, static_cast<std::size_t>(p - buf));
-
-    const std::size_t w =
-        print_name_with_quoting(f, false, &nimbe_obstack, static_cast<std::size_t>(p - buf));
-
-    if (f->filetype == Filetype::symbolic_link) {
-        if (f->linkname) {
-            put_counted(" -> ", 4);
-            print_name_with_quoting(f, true, nullptr, static_cast<std::size_t>(p - buf) + w + 4);
-            if (s.indicator_style != Indicator_style::none)
-                print_type_indicator(true, f->linkmode, Filetype::unknown);
-        }
-    } else if (s.indicator_style != Indicator_style::none) {
-        print_type_indicator(f->stat_ok, f->stat.st_mode, f->filetype);
-    }
+void print_long_format(const Column_widths &w, const fileinfo *f) {
+    Line line;
+    if (settings.nimbe) line.put("  ");
+    // The column the name starts in, as the clear-to-end-of-line rule of
+    // coloured names reckons it: from after the name columns when there
+    // are any, else from after the margin.
+    std::size_t start = line.length();
+    put_number_columns(line, w, f);
+    if (put_name_columns(line, w, f)) start = line.length();
+    put_size_or_device(line, w, f);
+    put_time_stamp(line, f);
+    line.flush();
+    put_name_and_target(line.length() - start, f);
 }
 
 }  // namespace vek

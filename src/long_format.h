@@ -1,6 +1,6 @@
 // The long listing line: permissions, link count, owner, group, author,
 // size or device numbers, time stamp, name and link target; also the column
-// texts and widths it shares with the entry table and the other formats.
+// texts it shares with the other formats.
 #pragma once
 #include <sys/types.h>
 
@@ -14,6 +14,7 @@
 namespace vek {
 
 struct fileinfo;
+struct Column_widths;
 
 // Room for the texts of format_inode and block_size_text.
 inline constexpr std::size_t frill_bufsize =
@@ -23,12 +24,9 @@ inline constexpr std::size_t frill_bufsize =
 // stamp read it.
 extern struct timespec current_time;
 
-// Writes F's line without its newline.
-void print_long_format(const fileinfo *f);
+// Writes F's line, its columns as wide as W says, without its newline.
+void print_long_format(const Column_widths &w, const fileinfo *f);
 
-// The display widths format_user and format_group will need for U and G.
-int format_user_width(uid_t u);
-int format_group_width(gid_t g);
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);
 // "?" when F has no status, else its allocated size in the units of the

@@ -19,7 +19,6 @@
 #include "positions.h"
 #include "progname.h"
 #include "settings.h"
-#include "sorting.h"
 #include "xalloc_die.h"
 
 using namespace vek;
@@ -34,34 +33,33 @@ int main(int argc, char **argv) {
     atexit(close_stdout);
     init_output();
 
-    const int i = decode_switches(argc, argv);
-    start_colour();
-    complete_settings();
+    const int i = set_up_settings(argc, argv);
     if (settings.recursive) init_loop_detection();
-    init_entry_table();
 
+    Entry_table table;
     const int n_files = argc - i;
     if (n_files == 0) {
         if (settings.immediate_dirs)
-            gobble_file(".", Filetype::directory, true, "");
+            gobble_file(table, ".", Filetype::directory, true, "");
         else
             queue_directory(".", nullptr, true);
     } else {
         for (int j = i; j < argc; j++)
-            gobble_file(argv[j], Filetype::unknown, true, "");
+            gobble_file(table, argv[j], Filetype::unknown, true, "");
     }
 
-    if (cwd_n_used != 0) {
-        sort_files();
-        if (!settings.immediate_dirs) extract_dirs_from_files(nullptr, true);
+    if (table.cwd_n_used != 0) {
+        sort_files(table);
+        if (!settings.immediate_dirs)
+            extract_dirs_from_files(table, nullptr, true, queue_directory);
     }
 
-    const bool cmdline_printed = cwd_n_used != 0;
+    const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {
-        print_current_files();
-        if (pending_dirs) put_counted('\n');
+        print_current_files(table);
+        if (have_pending_dirs()) put_counted('\n');
     }
-    list_pending_dirs(cmdline_printed, n_files);
+    list_pending_dirs(table, cmdline_printed, n_files);
     end_colour();
 
     if (settings.nimbe) print_nimbe_trailer();

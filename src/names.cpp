@@ -4,13 +4,13 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "colour.h"
 #include "mbswidth.h"
 #include "output.h"
 #include "settings.h"
-#include "xmalloc.h"
 
 namespace vek {
 
@@ -80,28 +80,65 @@ std::size_t printable_width(const char *buf, std::size_t len) {
     return w;
 }
 
+// The quoted text of the last name that needed the quoting engine; on the
+// heap, so that listings run with a small stack, and kept for the next one.
+std::string &quote_buffer() {
+    static std::string buffer(8192, '\0');
+    return buffer;
+}
+
+// The bytes the listing's quoting copies unchanged, for one set of options.
+struct Plain_bytes {
+    const quoting_options *options = nullptr;
+    bool plain[256] = {};
+};
+
+// The length of NAME when quoting with OPTIONS copies it unchanged, one
+// column a byte; 0 when the quoting engine must handle it.
+std::size_t plain_length(const char *name, const quoting_options *options) {
+    static Plain_bytes cache[2];
+    Plain_bytes *p = cache[0].options == options ? &cache[0] : &cache[1];
+    if (p->options != options) {
+        p->options = options;
+        quotearg_plain_bytes(options, p->plain);
+    }
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(name);
+    std::size_t i = 0;
+    while (p->plain[s[i]])
+        i++;
+    return s[i] == '\0' ? i : 0;
+}
+
 }  // namespace
 
-std::size_t quote_name(FILE *out, const char *name, const quoting_options *options,
+std::size_t quote_name(bool write, const char *name, const quoting_options *options,
                        std::size_t *width) {
-    char smallbuf[8192];
-    char *buf = smallbuf;
-    std::size_t len = quotearg_buffer(smallbuf, sizeof smallbuf, name, SIZE_MAX, options);
-    if (len >= sizeof smallbuf) {
+    if (const std::size_t len = plain_length(name, options)) {
+        if (write) put_counted(name, len);
+        if (width) *width = len;
+        return len;
+    }
+    return quote_name_simply(write, name, options, width);
+}
+
+std::size_t quote_name_simply(bool write, const char *name, const quoting_options *options,
+                              std::size_t *width) {
+    std::string &buf = quote_buffer();
+    std::size_t len = quotearg_buffer(buf.data(), buf.size(), name, SIZE_MAX, options);
+    if (len >= buf.size()) {
         // Long names are quoted whole, never cut.
-        buf = xcharalloc(len + 1);
-        quotearg_buffer(buf, len + 1, name, SIZE_MAX, options);
+        buf.resize(len + 1);
+        quotearg_buffer(buf.data(), buf.size(), name, SIZE_MAX, options);
     }
 
     std::size_t displayed = 0;
     if (settings.qmark_funny_chars)
-        len = sanitise(buf, len, &displayed);
+        len = sanitise(buf.data(), len, &displayed);
     else if (width)
-        displayed = printable_width(buf, len);
+        displayed = printable_width(buf.data(), len);
 
-    if (out) fwrite_unlocked(buf, 1, len, out);
+    if (write) put_counted(buf.data(), len);
     if (width) *width = displayed;
-    if (buf != smallbuf) free(buf);
     return len;
 }
 
@@ -112,8 +149,7 @@ std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimb
                        (print_color_indicator(f, symlink_target) || is_colored(C_NORM));
 
     if (stack) nimbe_push(*stack);
-    std::size_t len = quote_name(stdout, name, settings.filename_quoting_options, nullptr);
-    nimbe_pos += len;
+    const std::size_t len = quote_name(true, name, &settings.filename_quoting_options, nullptr);
     if (stack) nimbe_push(*stack);
 
     process_signals();

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdio>
 
 #include "entries.h"
 #include "positions.h"
@@ -12,10 +11,16 @@
 
 namespace vek {
 
-// Quotes NAME with OPTIONS and writes it to OUT when OUT is not null.
+// Quotes NAME with OPTIONS and writes it, counted, when WRITE is set.
 // Stores its display width through WIDTH when not null; returns its bytes.
-std::size_t quote_name(FILE *out, const char *name, const quoting_options *options,
+// A name the options copy unchanged is written directly; every other name
+// goes through the quoting engine (quote_name_simply).
+std::size_t quote_name(bool write, const char *name, const quoting_options *options,
                        std::size_t *width);
+// The same, always through the quoting engine: the reference for the
+// direct path above.
+std::size_t quote_name_simply(bool write, const char *name, const quoting_options *options,
+                              std::size_t *width);
 
 // Writes F's name (or its link target) to standard output with colour,
 // recording its offsets on STACK when not null; returns its bytes.

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "argmatch.h"
 #include "colour.h"
-#include "directories.h"
 #include "exit_status.h"
 #include "hard_locale.h"
 #include "human.h"
@@ -58,7 +58,25 @@ Format terminal_default_format() {
     return stdout_is_tty() ? Format::many_per_line : Format::one_per_line;
 }
 
-void apply_personality(Settings &s) {
+// What decoding keeps besides the settings themselves.
+struct Decoding {
+    Settings &s;
+    quoting_style style = literal_quoting_style;
+    const char *time_style_option = nullptr;
+    bool sort_type_specified = false;
+    bool kibibytes_specified = false;
+    int option_index = -1;  // of the long option just read, or -1
+};
+
+// Diagnostics quote names and arguments in the listing's quoting style, from
+// the moment it is chosen: the quoting library's default options follow it.
+void choose_quoting_style(Decoding &d, quoting_style style) {
+    d.style = style;
+    set_quoting_style(nullptr, style);
+}
+
+void apply_personality(Decoding &d) {
+    Settings &s = d.s;
     switch (vek_mode) {
         case 1:
             s.format = terminal_default_format();
@@ -66,12 +84,12 @@ void apply_personality(Settings &s) {
             break;
         case 2:
             s.format = Format::many_per_line;
-            set_quoting_style(nullptr, escape_quoting_style);
+            choose_quoting_style(d, escape_quoting_style);
             s.qmark_funny_chars = false;
             break;
         case 3:
             s.format = Format::long_format;
-            set_quoting_style(nullptr, escape_quoting_style);
+            choose_quoting_style(d, escape_quoting_style);
             s.qmark_funny_chars = false;
             break;
         default:
@@ -87,12 +105,13 @@ bool parse_count(const char *text, std::size_t *result) {
     return true;
 }
 
-void read_environment(Settings &s) {
+void read_environment(Decoding &d) {
+    Settings &s = d.s;
     if (const char *q_style = getenv("QUOTING_STYLE")) {
         int i =
             argmatch(q_style, quoting_style_args, quoting_style_vals, sizeof quoting_style_vals[0]);
         if (0 <= i)
-            set_quoting_style(nullptr, quoting_style_vals[i]);
+            choose_quoting_style(d, quoting_style_vals[i]);
         else
             error(0, 0,
                   translate("ignoring invalid value of environment variable QUOTING_STYLE: %s"),
@@ -174,305 +193,274 @@ void set_time_style(Settings &s, const char *time_style_option) {
 
     if ((strstr(s.long_time_format[0], "%b") || strstr(s.long_time_format[1], "%b")) &&
         !abmon_init())
-        error(0, 0, translate("error initializing month strings"));
+        error(0, 0, "%s", translate("error initializing month strings"));
+}
+
+using enum Format;
+using enum Sort_type;
+using enum Time_type;
+using enum Indicator_style;
+using enum Ignore_mode;
+using enum Dereference_symlink;
+
+void set_sort(Decoding &d, Sort_type type) {
+    d.s.sort_type = type;
+    d.sort_type_specified = true;
+}
+
+void set_human_sizes(Settings &s, int opts) {
+    s.human_output_opts = s.file_human_output_opts = opts;
+    s.output_block_size = s.file_output_block_size = 1;
+}
+
+// What each option does, by its code: one row an option, in the order of
+// the short-option string, then the long-only options.
+struct Option_action {
+    int code;
+    void (*apply)(Decoding &d);
+};
+
+const Option_action option_actions[] = {
+    {'a', [](Decoding &d) { d.s.ignore_mode = IGNORE_MINIMAL; }},
+    {'b', [](Decoding &d) { choose_quoting_style(d, escape_quoting_style); }},
+    {'c', [](Decoding &d) { d.s.time_type = time_ctime; }},
+    {'d', [](Decoding &d) { d.s.immediate_dirs = true; }},
+    {'f',
+     [](Decoding &d) {
+         d.s.ignore_mode = IGNORE_MINIMAL;
+         set_sort(d, sort_none);
+         if (d.s.format == long_format) d.s.format = terminal_default_format();
+         d.s.print_block_size = false;
+         d.s.print_with_color = false;
+     }},
+    {'g',
+     [](Decoding &d) {
+         d.s.format = long_format;
+         d.s.print_owner = false;
+     }},
+    {'h', [](Decoding &d) { set_human_sizes(d.s, human_autoscale | human_SI | human_base_1024); }},
+    {'i', [](Decoding &d) { d.s.print_inode = true; }},
+    {'k', [](Decoding &d) { d.kibibytes_specified = true; }},
+    {'l', [](Decoding &d) { d.s.format = long_format; }},
+    {'m', [](Decoding &d) { d.s.format = with_commas; }},
+    {'n',
+     [](Decoding &d) {
+         d.s.numeric_ids = true;
+         d.s.format = long_format;
+     }},
+    {'o',
+     [](Decoding &d) {
+         d.s.format = long_format;
+         d.s.print_group = false;
+     }},
+    {'p', [](Decoding &d) { d.s.indicator_style = slash; }},
+    {'q', [](Decoding &d) { d.s.qmark_funny_chars = true; }},
+    {'r', [](Decoding &d) { d.s.sort_reverse = true; }},
+    {'s', [](Decoding &d) { d.s.print_block_size = true; }},
+    {'t', [](Decoding &d) { set_sort(d, sort_time); }},
+    {'u', [](Decoding &d) { d.s.time_type = time_atime; }},
+    {'v', [](Decoding &d) { set_sort(d, sort_version); }},
+    {'w',
+     [](Decoding &d) {
+         if (!parse_count(optarg, &d.s.line_length) || d.s.line_length == 0)
+             error(VEK_FAILURE, 0, translate("invalid line width: %s"), quotearg(optarg));
+     }},
+    {'x', [](Decoding &d) { d.s.format = horizontal; }},
+    {'A',
+     [](Decoding &d) {
+         if (d.s.ignore_mode == IGNORE_DEFAULT) d.s.ignore_mode = IGNORE_DOT_AND_DOTDOT;
+     }},
+    {'B',
+     [](Decoding &d) {
+         d.s.ignore_patterns.push_back("*~");
+         d.s.ignore_patterns.push_back(".*~");
+     }},
+    {'C', [](Decoding &d) { d.s.format = many_per_line; }},
+    {'D', [](Decoding &d) { d.s.nimbe = true; }},
+    {'F', [](Decoding &d) { d.s.indicator_style = classify; }},
+    {'G', [](Decoding &d) { d.s.print_group = false; }},
+    {'H', [](Decoding &d) { d.s.dereference = DEREF_COMMAND_LINE_ARGUMENTS; }},
+    {'I', [](Decoding &d) { d.s.ignore_patterns.push_back(optarg); }},
+    {'L', [](Decoding &d) { d.s.dereference = DEREF_ALWAYS; }},
+    {'N', [](Decoding &d) { choose_quoting_style(d, literal_quoting_style); }},
+    {'Q', [](Decoding &d) { choose_quoting_style(d, c_quoting_style); }},
+    {'R', [](Decoding &d) { d.s.recursive = true; }},
+    {'S', [](Decoding &d) { set_sort(d, sort_size); }},
+    {'T',
+     [](Decoding &d) {
+         if (!parse_count(optarg, &d.s.tabsize))
+             error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(optarg));
+     }},
+    {'U', [](Decoding &d) { set_sort(d, sort_none); }},
+    {'X', [](Decoding &d) { set_sort(d, sort_extension); }},
+    {'Z', [](Decoding &d) { d.s.print_scontext = true; }},
+    // Never cancels a long format.
+    {'1', [](Decoding &d) { d.s.format = d.s.format == long_format ? long_format : one_per_line; }},
+    {AUTHOR_OPTION, [](Decoding &d) { d.s.print_author = true; }},
+    {BLOCK_SIZE_OPTION,
+     [](Decoding &d) {
+         Settings &s = d.s;
+         strtol_error e = human_options(optarg, &s.human_output_opts, &s.output_block_size);
+         if (e != LONGINT_OK) xstrtol_fatal(e, d.option_index, 0, long_options, optarg);
+         s.file_human_output_opts = s.human_output_opts;
+         s.file_output_block_size = s.output_block_size;
+     }},
+    {COLOR_OPTION,
+     [](Decoding &d) {
+         const Color_type when = optarg ? xargmatch("--color", optarg, color_args, color_types)
+                                        : Color_type::color_always;
+         d.s.print_with_color = when == Color_type::color_always ||
+                                (when == Color_type::color_if_tty && stdout_is_tty());
+         // Coloured output never aligns with tabs.
+         if (d.s.print_with_color) d.s.tabsize = 0;
+     }},
+    {DEREFERENCE_COMMAND_LINE_SYMLINK_TO_DIR_OPTION,
+     [](Decoding &d) { d.s.dereference = DEREF_COMMAND_LINE_SYMLINK_TO_DIR; }},
+    {FILE_TYPE_INDICATOR_OPTION, [](Decoding &d) { d.s.indicator_style = file_type; }},
+    {FORMAT_OPTION,
+     [](Decoding &d) { d.s.format = xargmatch("--format", optarg, format_args, format_types); }},
+    {FULL_TIME_OPTION,
+     [](Decoding &d) {
+         d.s.format = long_format;
+         d.time_style_option = "full-iso";
+     }},
+    {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
+    {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
+    {INDICATOR_STYLE_OPTION,
+     [](Decoding &d) {
+         d.s.indicator_style =
+             xargmatch("--indicator-style", optarg, indicator_style_args, indicator_style_types);
+     }},
+    {QUOTING_STYLE_OPTION,
+     [](Decoding &d) {
+         choose_quoting_style(
+             d, xargmatch("--quoting-style", optarg, quoting_style_args, quoting_style_vals));
+     }},
+    {SHOW_CONTROL_CHARS_OPTION, [](Decoding &d) { d.s.qmark_funny_chars = false; }},
+    {SI_OPTION, [](Decoding &d) { set_human_sizes(d.s, human_autoscale | human_SI); }},
+    {SORT_OPTION,
+     [](Decoding &d) { set_sort(d, xargmatch("--sort", optarg, sort_args, sort_types)); }},
+    {TIME_OPTION,
+     [](Decoding &d) { d.s.time_type = xargmatch("--time", optarg, time_args, time_types); }},
+    {TIME_STYLE_OPTION, [](Decoding &d) { d.time_style_option = optarg; }},
+    {GETOPT_HELP_CHAR, [](Decoding &) { usage(EXIT_SUCCESS); }},
+    {GETOPT_VERSION_CHAR,
+     [](Decoding &) {
+         print_version();
+         exit(EXIT_SUCCESS);
+     }},
+};
+
+const Option_action *find_action(int code) {
+    for (const Option_action &a : option_actions)
+        if (a.code == code) return &a;
+    return nullptr;
+}
+
+// The block sizes of the "total" line and -s, and of the size column: the
+// options' choice, else the environment's, with -k overriding the former.
+void derive_block_sizes(Decoding &d) {
+    Settings &s = d.s;
+    if (s.output_block_size) return;
+    const char *p = getenv("VEK_BLOCK_SIZE");
+    human_options(p, &s.human_output_opts, &s.output_block_size);
+    if (p || getenv("BLOCK_SIZE")) {
+        s.file_human_output_opts = s.human_output_opts;
+        s.file_output_block_size = s.output_block_size;
+    }
+    if (d.kibibytes_specified) {
+        s.human_output_opts = 0;
+        s.output_block_size = 1024;
+    }
+}
+
+// File names also escape the characters the indicators use, and spaces in
+// the escape style; headings also escape ':'.
+void derive_quoting_options(Decoding &d) {
+    Settings &s = d.s;
+    s.filename_quoting_options = {};
+    set_quoting_style(&s.filename_quoting_options, d.style);
+    if (d.style == escape_quoting_style) set_char_quoting(&s.filename_quoting_options, ' ', 1);
+    if (s.indicator_style == file_type || s.indicator_style == classify) {
+        const int first = static_cast<int>(s.indicator_style) - static_cast<int>(file_type);
+        for (const char *p = &"*=>@|"[first]; *p; p++)
+            set_char_quoting(&s.filename_quoting_options, *p, 1);
+    }
+
+    s.dirname_quoting_options = {};
+    set_quoting_style(&s.dirname_quoting_options, d.style);
+    set_char_quoting(&s.dirname_quoting_options, ':', 1);
+}
+
+// -c and -u sort by their time stamp unless an order was asked for or the
+// long format shows the stamp.
+void derive_implied_time_sort(Decoding &d) {
+    Settings &s = d.s;
+    if ((s.time_type == time_ctime || s.time_type == time_atime) && !d.sort_type_specified &&
+        s.format != long_format)
+        s.sort_type = sort_time;
+}
+
+// Fills the settings from the personality, the environment and the options;
+// returns the index in ARGV of the first operand.  May end the process
+// (help, version, usage errors).
+int decode_switches(int argc, char **argv, Settings &s) {
+    argmatch_die = die_with_usage_hint;
+    Decoding d{s};
+
+    // The record starts with the plain defaults; the personality and the
+    // environment change some of them before the options do.
+    apply_personality(d);
+    read_environment(d);
+
+    while (true) {
+        d.option_index = -1;
+        const int c = getopt_long(argc, argv, short_options, long_options, &d.option_index);
+        if (c == -1) break;
+        const Option_action *action = find_action(c);
+        if (!action) usage(VEK_FAILURE);
+        action->apply(d);
+    }
+
+    derive_block_sizes(d);
+    s.max_idx = s.line_length / 3;
+    if (s.max_idx == 0) s.max_idx = 1;
+    derive_quoting_options(d);
+    if (s.nimbe && s.format != long_format) s.nimbe = false;
+    derive_implied_time_sort(d);
+    if (s.format == long_format) set_time_style(s, d.time_style_option);
+    return optind;
+}
+
+// The settings that depend on the colour configuration: the link-colour
+// check, the dereference default and what each file needs fetched.
+void complete_settings(Settings &s) {
+    if (s.print_with_color)
+        s.check_symlink_color = is_colored(C_ORPHAN) ||
+                                (is_colored(C_EXEC) && s.color_symlink_as_referent) ||
+                                (is_colored(C_MISSING) && s.format == long_format);
+
+    if (s.dereference == DEREF_UNDEFINED)
+        s.dereference = s.immediate_dirs || s.indicator_style == classify || s.format == long_format
+                            ? DEREF_NEVER
+                            : DEREF_COMMAND_LINE_SYMLINK_TO_DIR;
+
+    s.format_needs_stat = s.sort_type == sort_time || s.sort_type == sort_size ||
+                          s.format == long_format || s.print_scontext || s.print_block_size;
+    s.format_needs_type =
+        !s.format_needs_stat &&
+        (s.recursive || s.print_with_color || s.indicator_style != none || s.directories_first);
 }
 
 }  // namespace
 
-int decode_switches(int argc, char **argv) {
-    Settings &s = start_up_settings();
-    argmatch_die = die_with_usage_hint;
-
-    // The record starts with the plain defaults; the personality and the
-    // environment change some of them before the options do.
-    apply_personality(s);
-    read_environment(s);
-
-    const char *time_style_option = nullptr;
-    bool sort_type_specified = false;
-    bool kibibytes_specified = false;
-
-    while (true) {
-        int oi = -1;
-        int c = getopt_long(argc, argv, short_options, long_options, &oi);
-        if (c == -1) break;
-
-        switch (c) {
-            case 'a':
-                s.ignore_mode = Ignore_mode::IGNORE_MINIMAL;
-                break;
-            case 'b':
-                set_quoting_style(nullptr, escape_quoting_style);
-                break;
-            case 'c':
-                s.time_type = Time_type::time_ctime;
-                break;
-            case 'd':
-                s.immediate_dirs = true;
-                break;
-            case 'f':
-                s.ignore_mode = Ignore_mode::IGNORE_MINIMAL;
-                s.sort_type = Sort_type::sort_none;
-                sort_type_specified = true;
-                if (s.format == Format::long_format) s.format = terminal_default_format();
-                s.print_block_size = false;
-                s.print_with_color = false;
-                break;
-            case FILE_TYPE_INDICATOR_OPTION:
-                s.indicator_style = Indicator_style::file_type;
-                break;
-            case 'g':
-                s.format = Format::long_format;
-                s.print_owner = false;
-                break;
-            case 'h':
-                s.human_output_opts = s.file_human_output_opts =
-                    human_autoscale | human_SI | human_base_1024;
-                s.output_block_size = s.file_output_block_size = 1;
-                break;
-            case 'i':
-                s.print_inode = true;
-                break;
-            case 'k':
-                kibibytes_specified = true;
-                break;
-            case 'l':
-                s.format = Format::long_format;
-                break;
-            case 'm':
-                s.format = Format::with_commas;
-                break;
-            case 'n':
-                s.numeric_ids = true;
-                s.format = Format::long_format;
-                break;
-            case 'o':
-                s.format = Format::long_format;
-                s.print_group = false;
-                break;
-            case 'p':
-                s.indicator_style = Indicator_style::slash;
-                break;
-            case 'q':
-                s.qmark_funny_chars = true;
-                break;
-            case 'r':
-                s.sort_reverse = true;
-                break;
-            case 's':
-                s.print_block_size = true;
-                break;
-            case 't':
-                s.sort_type = Sort_type::sort_time;
-                sort_type_specified = true;
-                break;
-            case 'u':
-                s.time_type = Time_type::time_atime;
-                break;
-            case 'v':
-                s.sort_type = Sort_type::sort_version;
-                sort_type_specified = true;
-                break;
-            case 'w':
-                if (!parse_count(optarg, &s.line_length) || s.line_length == 0)
-                    error(VEK_FAILURE, 0, translate("invalid line width: %s"), quotearg(optarg));
-                break;
-            case 'x':
-                s.format = Format::horizontal;
-                break;
-            case 'A':
-                if (s.ignore_mode == Ignore_mode::IGNORE_DEFAULT)
-                    s.ignore_mode = Ignore_mode::IGNORE_DOT_AND_DOTDOT;
-                break;
-            case 'B':
-                add_ignore_pattern("*~");
-                add_ignore_pattern(".*~");
-                break;
-            case 'C':
-                s.format = Format::many_per_line;
-                break;
-            case 'D':
-                s.nimbe = true;
-                break;
-            case 'F':
-                s.indicator_style = Indicator_style::classify;
-                break;
-            case 'G':
-                s.print_group = false;
-                break;
-            case 'H':
-                s.dereference = Dereference_symlink::DEREF_COMMAND_LINE_ARGUMENTS;
-                break;
-            case DEREFERENCE_COMMAND_LINE_SYMLINK_TO_DIR_OPTION:
-                s.dereference = Dereference_symlink::DEREF_COMMAND_LINE_SYMLINK_TO_DIR;
-                break;
-            case 'I':
-                add_ignore_pattern(optarg);
-                break;
-            case 'L':
-                s.dereference = Dereference_symlink::DEREF_ALWAYS;
-                break;
-            case 'N':
-                set_quoting_style(nullptr, literal_quoting_style);
-                break;
-            case 'Q':
-                set_quoting_style(nullptr, c_quoting_style);
-                break;
-            case 'R':
-                s.recursive = true;
-                break;
-            case 'S':
-                s.sort_type = Sort_type::sort_size;
-                sort_type_specified = true;
-                break;
-            case 'T':
-                if (!parse_count(optarg, &s.tabsize))
-                    error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(optarg));
-                break;
-            case 'U':
-                s.sort_type = Sort_type::sort_none;
-                sort_type_specified = true;
-                break;
-            case 'X':
-                s.sort_type = Sort_type::sort_extension;
-                sort_type_specified = true;
-                break;
-            case '1':
-                // Never cancels a long format.
-                if (s.format != Format::long_format) s.format = Format::one_per_line;
-                break;
-            case AUTHOR_OPTION:
-                s.print_author = true;
-                break;
-            case HIDE_OPTION:
-                add_hide_pattern(optarg);
-                break;
-            case SORT_OPTION:
-                s.sort_type = xargmatch("--sort", optarg, sort_args, sort_types);
-                sort_type_specified = true;
-                break;
-            case GROUP_DIRECTORIES_FIRST_OPTION:
-                s.directories_first = true;
-                break;
-            case TIME_OPTION:
-                s.time_type = xargmatch("--time", optarg, time_args, time_types);
-                break;
-            case FORMAT_OPTION:
-                s.format = xargmatch("--format", optarg, format_args, format_types);
-                break;
-            case FULL_TIME_OPTION:
-                s.format = Format::long_format;
-                time_style_option = "full-iso";
-                break;
-            case COLOR_OPTION: {
-                Color_type when = optarg ? xargmatch("--color", optarg, color_args, color_types)
-                                         : Color_type::color_always;
-                s.print_with_color = when == Color_type::color_always ||
-                                     (when == Color_type::color_if_tty && stdout_is_tty());
-                // Coloured output never aligns with tabs.
-                if (s.print_with_color) s.tabsize = 0;
-                break;
-            }
-            case INDICATOR_STYLE_OPTION:
-                s.indicator_style = xargmatch("--indicator-style", optarg, indicator_style_args,
-                                              indicator_style_types);
-                break;
-            case QUOTING_STYLE_OPTION:
-                set_quoting_style(nullptr, xargmatch("--quoting-style", optarg, quoting_style_args,
-                                                     quoting_style_vals));
-                break;
-            case TIME_STYLE_OPTION:
-                time_style_option = optarg;
-                break;
-            case SHOW_CONTROL_CHARS_OPTION:
-                s.qmark_funny_chars = false;
-                break;
-            case BLOCK_SIZE_OPTION: {
-                strtol_error e = human_options(optarg, &s.human_output_opts, &s.output_block_size);
-                if (e != LONGINT_OK) xstrtol_fatal(e, oi, 0, long_options, optarg);
-                s.file_human_output_opts = s.human_output_opts;
-                s.file_output_block_size = s.output_block_size;
-                break;
-            }
-            case SI_OPTION:
-                s.human_output_opts = s.file_human_output_opts = human_autoscale | human_SI;
-                s.output_block_size = s.file_output_block_size = 1;
-                break;
-            case 'Z':
-                s.print_scontext = true;
-                break;
-            case GETOPT_HELP_CHAR:
-                usage(EXIT_SUCCESS);
-            case GETOPT_VERSION_CHAR:
-                print_version();
-                exit(EXIT_SUCCESS);
-            default:
-                usage(VEK_FAILURE);
-        }
-    }
-
-    if (!s.output_block_size) {
-        const char *p = getenv("VEK_BLOCK_SIZE");
-        human_options(p, &s.human_output_opts, &s.output_block_size);
-        if (p || getenv("BLOCK_SIZE")) {
-            s.file_human_output_opts = s.human_output_opts;
-            s.file_output_block_size = s.output_block_size;
-        }
-        if (kibibytes_specified) {
-            s.human_output_opts = 0;
-            s.output_block_size = 1024;
-        }
-    }
-
-    s.max_idx = s.line_length / 3;
-    if (s.max_idx == 0) s.max_idx = 1;
-
-    s.filename_quoting_options = clone_quoting_options(nullptr);
-    if (get_quoting_style(s.filename_quoting_options) == escape_quoting_style)
-        set_char_quoting(s.filename_quoting_options, ' ', 1);
-    if (s.indicator_style == Indicator_style::file_type ||
-        s.indicator_style == Indicator_style::classify) {
-        const int first =
-            static_cast<int>(s.indicator_style) - static_cast<int>(Indicator_style::file_type);
-        for (const char *p = &"*=>@|"[first]; *p; p++)
-            set_char_quoting(s.filename_quoting_options, *p, 1);
-    }
-
-    s.dirname_quoting_options = clone_quoting_options(nullptr);
-    set_char_quoting(s.dirname_quoting_options, ':', 1);
-
-    if (s.nimbe && s.format != Format::long_format) s.nimbe = false;
-
-    if ((s.time_type == Time_type::time_ctime || s.time_type == Time_type::time_atime) &&
-        !sort_type_specified && s.format != Format::long_format)
-        s.sort_type = Sort_type::sort_time;
-
-    if (s.format == Format::long_format) set_time_style(s, time_style_option);
-
-    return optind;
-}
-
-void complete_settings() {
-    Settings &s = start_up_settings();
-    using enum Dereference_symlink;
-
-    if (s.print_with_color)
-        s.check_symlink_color = is_colored(C_ORPHAN) ||
-                                (is_colored(C_EXEC) && s.color_symlink_as_referent) ||
-                                (is_colored(C_MISSING) && s.format == Format::long_format);
-
-    if (s.dereference == DEREF_UNDEFINED)
-        s.dereference = s.immediate_dirs || s.indicator_style == Indicator_style::classify ||
-                                s.format == Format::long_format
-                            ? DEREF_NEVER
-                            : DEREF_COMMAND_LINE_SYMLINK_TO_DIR;
-
-    s.format_needs_stat = s.sort_type == Sort_type::sort_time ||
-                          s.sort_type == Sort_type::sort_size || s.format == Format::long_format ||
-                          s.print_scontext || s.print_block_size;
-    s.format_needs_type =
-        !s.format_needs_stat && (s.recursive || s.print_with_color ||
-                                 s.indicator_style != Indicator_style::none || s.directories_first);
+int set_up_settings(int argc, char **argv) {
+    Settings s;
+    const int first_operand = decode_switches(argc, argv, s);
+    start_colour(s);
+    complete_settings(s);
+    install_settings(std::move(s));
+    return first_operand;
 }
 
 }  // namespace vek

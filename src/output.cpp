@@ -4,9 +4,24 @@
 
 namespace vek {
 
+std::size_t nimbe_pos;
+
 void init_output() {
     // A terminal keeps its line buffering so that a slow listing shows as it goes.
     if (!isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+}
+
+void put_spaces(long n) {
+    static constexpr char blanks[] = "                                ";
+    constexpr long chunk = sizeof blanks - 1;
+    for (; n > chunk; n -= chunk)
+        put_counted(blanks, chunk);
+    if (n > 0) put_counted(blanks, static_cast<std::size_t>(n));
+}
+
+void put_right_aligned(std::string_view text, int text_width, int width) {
+    put_spaces(static_cast<long>(width) - text_width);
+    put_counted(text);
 }
 
 }  // namespace vek

@@ -1,23 +1,40 @@
-// Writing to standard output: one buffered stream, unlocked writes, no
-// per-write error checks (a lost write is reported once, at exit).
+// Listing output: one buffered stream, unlocked writes, no per-write error
+// checks (a lost write is reported once, at exit).  Every byte of listing
+// text goes through put_counted, which also advances nimbe_pos, the offset
+// the editor position record is made of.  The one exception is terminal
+// control sequences (colour), written with put_control and never counted:
+// the record describes the text without them.
 #pragma once
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 namespace vek {
+
+// Bytes of listing text written to standard output so far.
+extern std::size_t nimbe_pos;
 
 // Gives standard output a large buffer when it is not a terminal.
 void init_output();
 
-inline void put_bytes(const char *p, std::size_t n) {
+inline void put_counted(const char *p, std::size_t n) {
     fwrite_unlocked(p, 1, n, stdout);
+    nimbe_pos += n;
 }
-inline void put_char(char c) {
+inline void put_counted(std::string_view text) {
+    put_counted(text.data(), text.size());
+}
+inline void put_counted(char c) {
     putchar_unlocked(c);
+    nimbe_pos++;
 }
-inline void put_str(const char *s) {
-    put_bytes(s, strlen(s));
+// N spaces; none when N is not positive.
+void put_spaces(long n);
+// TEXT right-aligned in WIDTH display columns, TEXT_WIDTH being its own.
+void put_right_aligned(std::string_view text, int text_width, int width);
+
+inline void put_control(const char *p, std::size_t n) {
+    fwrite_unlocked(p, 1, n, stdout);
 }
 
 }  // namespace vek

@@ -1,13 +1,13 @@
 #include "positions.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "output.h"
 #include "settings.h"
+#include "umaxtostr.h"
 
 namespace vek {
 
-std::size_t nimbe_pos;
 nimbe_stack nimbe_obstack;
 nimbe_stack subnimbe_obstack;
 
@@ -15,10 +15,13 @@ namespace {
 
 void nimbe_dump_obstack(const char *prefix, const nimbe_stack &os) {
     if (os.empty()) return;
-    put_str(prefix);
-    for (std::size_t pos : os)
-        printf(" %zu", pos);
-    put_char('\n');
+    put_counted(prefix);
+    char buf[INT_BUFSIZE_BOUND];
+    for (std::size_t pos : os) {
+        put_counted(' ');
+        put_counted(umaxtostr(pos, buf));
+    }
+    put_counted('\n');
 }
 
 }  // namespace
@@ -34,8 +37,9 @@ void nimbe_push(nimbe_stack &stack) {
 void print_nimbe_trailer() {
     nimbe_dump_obstack("//NIMBE//", nimbe_obstack);
     nimbe_dump_obstack("//SUBNIMBE//", subnimbe_obstack);
-    printf("//NIMBE-OPTIONS// --quoting-style=%s\n",
-           quoting_style_args[get_quoting_style(settings.filename_quoting_options)]);
+    put_counted("//NIMBE-OPTIONS// --quoting-style=");
+    put_counted(quoting_style_args[get_quoting_style(&settings.filename_quoting_options)]);
+    put_counted('\n');
 }
 
 }  // namespace vek

@@ -1,25 +1,11 @@
-// The position record for an editor: the byte offset of everything the
-// listing writes, and the start and end offsets of names and headings.
+// The position record for an editor: the start and end offsets of names
+// and headings in the listing text, as counted by the writer (nimbe_pos).
 #pragma once
 #include <cstddef>
 #include <vector>
 
-#include "output.h"
-
 namespace vek {
 
-// Bytes the listing has written to standard output so far.
-extern std::size_t nimbe_pos;
-
-// Write to standard output and count the bytes in nimbe_pos.
-inline void put_counted(const char *p, std::size_t n) {
-    put_bytes(p, n);
-    nimbe_pos += n;
-}
-inline void put_counted(char c) {
-    put_char(c);
-    nimbe_pos++;
-}
 // With the position record on, the two spaces that start every heading,
 // "total" line and long line.
 void put_nimbe_margin();

@@ -1,8 +1,10 @@
-// The listing settings: one record, filled once while the options are
-// decoded and read through the const view `settings` everywhere else.
+// The listing settings: one record, built by the start-up code in a local
+// variable, published once with install_settings and read through the const
+// view `settings` everywhere else.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "quotearg.h"
 
@@ -43,12 +45,6 @@ enum class Color_type { color_never, color_always, color_if_tty };
 
 enum class Ignore_mode { IGNORE_DEFAULT, IGNORE_DOT_AND_DOTDOT, IGNORE_MINIMAL };
 
-// One element of a pattern list; the text points into argv or a literal.
-struct ignore_pattern {
-    const char *pattern;
-    ignore_pattern *next;
-};
-
 struct Settings {
     bool color_symlink_as_referent = false;
     bool print_scontext = false;
@@ -75,11 +71,12 @@ struct Settings {
     bool immediate_dirs = false;
     bool directories_first = false;
     Ignore_mode ignore_mode = Ignore_mode::IGNORE_DEFAULT;
-    ignore_pattern *ignore_patterns = nullptr;
-    ignore_pattern *hide_patterns = nullptr;
+    // Shell patterns; the texts point into argv or are literals.
+    std::vector<const char *> ignore_patterns;
+    std::vector<const char *> hide_patterns;
     bool qmark_funny_chars = false;
-    quoting_options *filename_quoting_options = nullptr;
-    quoting_options *dirname_quoting_options = nullptr;
+    quoting_options filename_quoting_options{};
+    quoting_options dirname_quoting_options{};
     std::size_t tabsize = 8;
     std::size_t line_length = 80;
     bool format_needs_stat = false;
@@ -91,8 +88,7 @@ struct Settings {
 
 extern const Settings &settings;
 
-// Write access for the start-up code only (option decoding and the driver's
-// derivations); nothing changes the settings once the listing has begun.
-Settings &start_up_settings();
+// Publishes the record built at start-up; a second call aborts.
+void install_settings(Settings s);
 
 }  // namespace vek

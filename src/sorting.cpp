@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,16 +10,10 @@
 #include "filevercmp.h"
 #include "mpsort.h"
 #include "settings.h"
-#include "xmalloc.h"
 
 namespace vek {
 
-fileinfo **sorted_file;
-
 namespace {
-
-// The slots sorted_file has room for.
-std::size_t sorted_file_alloc;
 
 // Set by xstrcoll when the collation reports an error; the sort in progress
 // then finishes with meaningless results and is redone in byte order.
@@ -49,15 +44,16 @@ int cmp_extension(const fileinfo *a, const fileinfo *b) {
 
 template <name_cmp cmp>
 int cmp_size(const fileinfo *a, const fileinfo *b) {
-    if (b->stat.st_size < a->stat.st_size) return -1;
-    if (b->stat.st_size > a->stat.st_size) return 1;
+    if (b->stat->st_size < a->stat->st_size) return -1;
+    if (b->stat->st_size > a->stat->st_size) return 1;
     return cmp(a->name, b->name);
 }
 
-template <struct timespec stat::*stamp, name_cmp cmp>
+// By the time stamp the settings chose, newest first.
+template <name_cmp cmp>
 int cmp_time(const fileinfo *a, const fileinfo *b) {
-    const struct timespec &ta = a->stat.*stamp;
-    const struct timespec &tb = b->stat.*stamp;
+    const struct timespec &ta = a->stat->stamp;
+    const struct timespec &tb = b->stat->stamp;
     if (tb.tv_sec < ta.tv_sec) return -1;
     if (tb.tv_sec > ta.tv_sec) return 1;
     int diff = static_cast<int>(tb.tv_nsec - ta.tv_nsec);
@@ -97,52 +93,39 @@ constexpr order_row orders() {
 }
 constexpr order_row no_orders = {{{nullptr, nullptr}, {nullptr, nullptr}}};
 
-constexpr int n_keys = 7;
+constexpr int n_keys = static_cast<int>(Sort_type::sort_numtypes);
 
-// Indexed [key][use_strcmp][reverse][directories_first]; the key is the sort
-// type, plus the time type for time order. Row 2, for instance, holds
-// xstrcoll_size, xstrcoll_df_size, rev_xstrcoll_size, rev_xstrcoll_df_size
-// and their strcmp_ counterparts: 52 functions in all.
+// Indexed [sort type][use_strcmp][reverse][directories_first]. Row 2, for
+// instance, holds xstrcoll_size, xstrcoll_df_size, rev_xstrcoll_size,
+// rev_xstrcoll_df_size and their strcmp_ counterparts.
 constexpr order_row sort_functions[n_keys][2] = {
     {orders<cmp_name<xstrcoll>>(), orders<cmp_name<strcmp>>()},
     {orders<cmp_extension<xstrcoll>>(), orders<cmp_extension<strcmp>>()},
     {orders<cmp_size<xstrcoll>>(), orders<cmp_size<strcmp>>()},
     {orders<cmp_version>(), no_orders},  // version order never collates
-    {orders<cmp_time<&stat::st_mtim, xstrcoll>>(), orders<cmp_time<&stat::st_mtim, strcmp>>()},
-    {orders<cmp_time<&stat::st_ctim, xstrcoll>>(), orders<cmp_time<&stat::st_ctim, strcmp>>()},
-    {orders<cmp_time<&stat::st_atim, xstrcoll>>(), orders<cmp_time<&stat::st_atim, strcmp>>()},
+    {orders<cmp_time<xstrcoll>>(), orders<cmp_time<strcmp>>()},
 };
 
-void initialize_ordering_vector() {
-    for (std::size_t i = 0; i < cwd_n_used; i++)
-        sorted_file[i] = &cwd_file[i];
+// The merge sort over entry pointers.
+void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
+    mpsort(const_cast<const void **>(reinterpret_cast<void **>(v)), n, cmp);
 }
 
 }  // namespace
 
-void sort_files() {
-    const std::size_t n = cwd_n_used;
-    if (sorted_file_alloc < n + n / 2) {
-        free(sorted_file);
-        sorted_file = static_cast<fileinfo **>(xnmalloc(n, 3 * sizeof *sorted_file));
-        sorted_file_alloc = 3 * n;
-    }
-    initialize_ordering_vector();
-
+void sort_entries(fileinfo **v, std::size_t n) {
     const Settings &s = settings;
     if (s.sort_type == Sort_type::sort_none) return;
 
-    int key = static_cast<int>(s.sort_type);
-    if (s.sort_type == Sort_type::sort_time) key += static_cast<int>(s.time_type);
-    const auto &row = sort_functions[key];
-    auto **base = const_cast<const void **>(reinterpret_cast<void **>(sorted_file));
-
+    const auto &row = sort_functions[static_cast<int>(s.sort_type)];
     failed_strcoll = false;
-    mpsort(base, n, row[0].cell[s.sort_reverse][s.directories_first]);
+    sort_pointers(v, n, row[0].cell[s.sort_reverse][s.directories_first]);
     if (failed_strcoll) {
         if (s.sort_type == Sort_type::sort_version) abort();
-        initialize_ordering_vector();
-        mpsort(base, n, row[1].cell[s.sort_reverse][s.directories_first]);
+        // The table is in the order of addition, so sorting by address
+        // restores it before the second attempt.
+        std::sort(v, v + n);
+        sort_pointers(v, n, row[1].cell[s.sort_reverse][s.directories_first]);
     }
 }
 

@@ -1,4 +1,5 @@
-// The display order of the entry table: a vector of pointers into it.
+// The display orders: the comparison functions chosen by the sort settings,
+// and the stable sort of a vector of entry pointers with them.
 #pragma once
 #include <cstddef>
 
@@ -6,12 +7,9 @@ namespace vek {
 
 struct fileinfo;
 
-// The first cwd_n_used slots are the entries in display order; the slots
-// after them are scratch space for the merge sort.
-extern fileinfo **sorted_file;
-
-// Orders the table into sorted_file; also needed when no order is asked for,
-// because it builds the vector.
-void sort_files();
+// Sorts the N pointers at V, which point into one array of entries in its
+// order, by the settings' order; the N / 2 slots after them are scratch
+// space.  Equal entries keep their order.
+void sort_entries(fileinfo **v, std::size_t n);
 
 }  // namespace vek

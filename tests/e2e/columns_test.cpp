@@ -362,26 +362,20 @@ TEST(ColumnsFrills, GroupedBlockCountsAlignByDisplayWidth) {
 }
 
 TEST(ColumnsFrills, EntriesWithoutStatusShowQuestionMarks) {
-    // A directory path so long that adding a 250-byte name exceeds the
-    // system's path limit: those entries are listed without status.
+    // Dangling links followed with -L cannot be examined: those entries are
+    // listed without status.
     Fixture fx;
-    std::string base;
-    while (base.size() < 3800)
-        base += std::string(199, 'p') + "/";
-    base += std::string(3880 - base.size(), 'q');
+    const std::string base = "top";
     const std::string x(250, 'x'), y(250, 'y');
     fx.file(base + "/mixed/ok").dir(base + "/failed");
-    for (const auto &[dir, name] : {std::pair{"/mixed", &x}, {"/failed", &x}, {"/failed", &y}}) {
-        int dfd = open(fx.path(base + dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_LE(0, dfd);
-        int fd = openat(dfd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ASSERT_LE(0, fd);
-        close(fd);
-        close(dfd);
-    }
-    // Paths in messages are shown with the long base as "BASE".
-    const std::string x_err = "vek: cannot access BASE/failed/" + x + ": File name too long\n";
-    const std::string y_err = "vek: cannot access BASE/failed/" + y + ": File name too long\n";
+    fx.symlink(base + "/mixed/" + x, "nowhere");
+    fx.symlink(base + "/failed/" + x, "nowhere");
+    fx.symlink(base + "/failed/" + y, "nowhere");
+    // Paths in messages are shown with the base as "BASE".
+    const std::string x_err =
+        "vek: cannot access BASE/failed/" + x + ": No such file or directory\n";
+    const std::string y_err =
+        "vek: cannot access BASE/failed/" + y + ": No such file or directory\n";
     const std::string ino = std::to_string(inode_of(fx.path(base + "/mixed/ok")));
     const std::string q = padded("?", ino.size());
     struct Case {
@@ -402,6 +396,7 @@ TEST(ColumnsFrills, EntriesWithoutStatusShowQuestionMarks) {
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
+        args.push_back("-L");
         args.push_back(base + c.dir);
         Result r = run(in(fx, "vek", args));
         const std::string what = c.dir + (" " + c.args.back());
@@ -411,7 +406,8 @@ TEST(ColumnsFrills, EntriesWithoutStatusShowQuestionMarks) {
             err.replace(at, base.size(), "BASE");
         // One message per entry, in the order the directory yields them.
         if (c.dir == std::string("/mixed"))
-            EXPECT_BYTES_EQ("vek: cannot access BASE/mixed/" + x + ": File name too long\n", err)
+            EXPECT_BYTES_EQ("vek: cannot access BASE/mixed/" + x + ": No such file or directory\n",
+                            err)
                 << what;
         else
             EXPECT_TRUE(err == x_err + y_err || err == y_err + x_err) << what << "\n" << err;

@@ -202,6 +202,50 @@ vek: cannot access d/loop: Too many levels of symbolic links
     EXPECT_EQ(1, r.status);
 }
 
+// Entries are examined relative to their open directory, so a directory
+// whose entries' full paths pass the system's path limit still lists them
+// with their status, link targets and ACL markers.
+TEST(Entries, EntriesPastThePathLimitAreExamined) {
+    Fixture fx;
+    std::string base;
+    while (base.size() < 3800)
+        base += std::string(199, 'p') + "/";
+    base += std::string(3880 - base.size(), 'q');
+    const std::string x(250, 'x');
+    fx.dir(base);
+    const int dfd = open(fx.path(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_LE(0, dfd);
+    const int fd = openat(dfd, x.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    ASSERT_LE(0, fd);
+    ASSERT_EQ(3, write(fd, "abc", 3));
+    close(fd);
+    ASSERT_EQ(0, symlinkat(x.c_str(), dfd, "link"));
+    struct stat file_st, link_st;
+    ASSERT_EQ(0, fstatat(dfd, x.c_str(), &file_st, AT_SYMLINK_NOFOLLOW));
+    ASSERT_EQ(0, fstatat(dfd, "link", &link_st, AT_SYMLINK_NOFOLLOW));
+    close(dfd);
+    // The total in units of 1024 bytes, rounded up.
+    const std::string total = std::to_string((file_st.st_blocks + link_st.st_blocks + 1) / 2);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } const cases[] = {
+        {{"-F"}, lines({"link@", x + "*"})},
+        {{"-n", "--time-style=+", "-o"},
+         "total " + total + "\nlrwxrwxrwx 1 0 250  link -> " + x + "\n-rwxr-xr-x 1 0   3  " + x +
+             "\n"},
+    };
+    for (const auto &c : cases) {
+        Command spec = vek_in(fx);
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec.arg(base));
+        EXPECT_BYTES_EQ(c.out, r.out) << c.args[0];
+        EXPECT_EQ("", r.err) << c.args[0];
+        EXPECT_EQ(0, r.status) << c.args[0];
+    }
+}
+
 TEST(Entries, MinorProblemNeverLowersASeriousOne) {
     Fixture fx;
     fx.symlink("d/dangling", "nowhere");

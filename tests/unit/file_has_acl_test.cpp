@@ -91,6 +91,33 @@ TEST_F(FileHasAcl, ReportsExtendedAccessAndDefaultAcls) {
     }
 }
 
+// The answer is the ACL library's for every kind of ACL a file can carry.
+TEST_F(FileHasAcl, AgreesWithTheAclLibrary) {
+    struct Case {
+        const char *name;
+        bool directory;
+        acl_type_t type;
+        const char *text;  // null: no ACL set
+    } const cases[] = {
+        {"f-none", false, ACL_TYPE_ACCESS, nullptr},
+        {"f-base", false, ACL_TYPE_ACCESS, "u::rw-,g::r--,o::r--"},
+        {"f-mask", false, ACL_TYPE_ACCESS, "u::rw-,g::r--,m::r--,o::r--"},
+        {"f-named", false, ACL_TYPE_ACCESS, extended},
+        {"d-none", true, ACL_TYPE_ACCESS, nullptr},
+        {"d-access", true, ACL_TYPE_ACCESS, extended},
+        {"d-default-base", true, ACL_TYPE_DEFAULT, "u::rwx,g::r-x,o::r-x"},
+        {"d-default-named", true, ACL_TYPE_DEFAULT, extended},
+    };
+    for (const Case &c : cases) {
+        const std::string path = c.directory ? make_dir(c.name) : make_file(c.name);
+        if (c.text && !set_acl(path, c.type, c.text)) GTEST_SKIP() << "no ACL support in /tmp";
+        struct stat sb = lstat_of(path);
+        const int expected = acl_extended_file(path.c_str());
+        ASSERT_GE(expected, 0) << c.name;
+        EXPECT_EQ(file_has_acl(path.c_str(), &sb), expected) << c.name;
+    }
+}
+
 TEST_F(FileHasAcl, SymbolicLinkNeverHasAcl) {
     std::string target = make_file("target");
     if (!set_acl(target, ACL_TYPE_ACCESS, extended)) GTEST_SKIP() << "no ACL support in /tmp";

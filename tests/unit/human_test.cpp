@@ -301,7 +301,7 @@ TEST_F(HumanOptions, BadBlockSizesAreReported) {
 }
 
 TEST_F(HumanOptions, NullSpecFallsBackOnEnvironment) {
-    struct Case {
+    struct EnvCase {
         const char *block_size_env;  // null: unset
         const char *blocksize_env;
         bool posixly_correct;

@@ -33,7 +33,7 @@ std::uint32_t next_random(std::uint32_t &state) {
     return state >> 16;
 }
 
-std::vector<Rec> make_records(std::size_t n, int key_range, std::uint32_t seed) {
+std::vector<Rec> make_records(std::size_t n, std::uint32_t key_range, std::uint32_t seed) {
     std::vector<Rec> recs(n);
     for (std::size_t i = 0; i < n; i++)
         recs[i] = {static_cast<int>(next_random(seed) % key_range), static_cast<int>(i)};
@@ -114,11 +114,12 @@ TEST(Mpsort, IsStableAtManySizes) {
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 70; n++)
         sizes.push_back(n);
-    for (std::size_t n : {127, 128, 129, 255, 256, 257, 1000, 1023, 1025, 4099})
-        sizes.push_back(n);
+    sizes.insert(sizes.end(), {127, 128, 129, 255, 256, 257, 1000, 1023, 1025, 4099});
     for (std::size_t n : sizes) {
         // Few distinct keys, so that most elements have equals.
-        std::vector<Rec> recs = make_records(n, 1 + static_cast<int>(n / 8), 42 + n);
+        // The sizes are small, so the key range and the seed fit 32 bits.
+        const auto small = static_cast<std::uint32_t>(n);
+        std::vector<Rec> recs = make_records(n, 1 + small / 8, 42 + small);
         Buffer buf(recs);
         mpsort(buf.base(), n, by_key);
         EXPECT_EQ(buf.sorted(), stable_reference(recs)) << "n=" << n;
@@ -165,13 +166,13 @@ TEST(Mpsort, StaysInItsBufferWithAnInconsistentComparison) {
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 100; n++)
         sizes.push_back(n);
-    for (std::size_t n : {257, 1000, 4097})
-        sizes.push_back(n);
+    sizes.insert(sizes.end(), {257, 1000, 4097});
     for (std::size_t n : sizes) {
-        std::vector<Rec> recs = make_records(n, 1000, 7 + n);
+        const auto small = static_cast<std::uint32_t>(n);  // at most 4097
+        std::vector<Rec> recs = make_records(n, 1000, 7 + small);
         records_begin = recs.data();
         records_end = recs.data() + n;
-        random_state = 99 + n;
+        random_state = 99 + small;
         saw_foreign_pointer = false;
         Buffer buf(recs);
         mpsort(buf.base(), n, random_order);

@@ -272,7 +272,7 @@ TEST_F(Quotearg, Gb18030QuotesAndTrailingBytes) {
     mbstate_t state{};
     wchar_t w;
     ASSERT_EQ(mbrtowc(&w, "\x81\x5c", 2, &state), 2u);
-    ASSERT_TRUE(iswprint(w));
+    ASSERT_TRUE(iswprint(static_cast<wint_t>(w)));
     const Case cases[] = {
         {shell_quoting_style, 0, "\x81\x5c", "'\x81\x5c'"},
         {shell_quoting_style, 0, "\x81\x40", "\x81\x40"},
@@ -293,7 +293,8 @@ TEST_F(Quotearg, ShortBuffersGetAPrefixAndTheFullLength) {
     const quoting_options o = make_options(shell_quoting_style);
     // The name forces a second pass, which must overwrite the first one's bytes.
     const std::string full = "'ab cd'";
-    for (std::size_t size : {0, 1, 2, 6, 7, 8}) {
+    const std::size_t sizes[] = {0, 1, 2, 6, 7, 8};
+    for (std::size_t size : sizes) {
         char buf[16];
         memset(buf, '#', sizeof buf);
         EXPECT_EQ(quotearg_buffer(buf, size, "ab cd", SIZE_MAX, &o), full.size());
@@ -505,6 +506,59 @@ TEST_F(Quotearg, NullOptionsMeanTheDefaults) {
     char buf[16];
     EXPECT_EQ(quotearg_buffer(buf, sizeof buf, "\t", SIZE_MAX, nullptr), 2u);
     EXPECT_STREQ(buf, R"(\t)");
+}
+
+// The bytes quotearg_plain_bytes marks are exactly what the engine copies:
+// random arguments made only of them quote to themselves, in every style,
+// with extra characters and flags, in a unibyte and a multibyte locale.
+TEST_F(Quotearg, PlainBytesQuoteToThemselves) {
+    struct Variant {
+        int flags;
+        const char *extra;
+    } const variants[] = {
+        {0, ""}, {0, " "}, {0, "*=>@|:"}, {QA_SPLIT_TRIGRAPHS, ""}, {QA_ELIDE_OUTER_QUOTES, "#"},
+    };
+    const char *const locales[] = {"C", "C.UTF-8", "zh_CN.GB18030"};
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    for (const char *locale : locales) {
+        if (!enter_locale(locale)) continue;
+        for (int style = 0; style <= custom_quoting_style; style++)
+            for (const Variant &v : variants) {
+                const quoting_options o =
+                    make_options(static_cast<quoting_style>(style), v.flags, v.extra);
+                bool plain[256];
+                quotearg_plain_bytes(&o, plain);
+                std::string pool;
+                for (int c = 0; c < 256; c++)
+                    if (plain[c]) pool += static_cast<char>(c);
+                // The styles that can leave a name bare keep the letters bare.
+                const bool bare = style == literal_quoting_style || style == shell_quoting_style ||
+                                  style == escape_quoting_style || style == c_maybe_quoting_style;
+                EXPECT_EQ(bare, pool.find('a') != std::string::npos)
+                    << locale << " style " << style;
+                if (pool.empty()) continue;
+                for (int i = 0; i < 500; i++) {
+                    std::string arg(1 + next() % 12, ' ');
+                    for (char &c : arg)
+                        c = pool[next() % pool.size()];
+                    EXPECT_EQ(quote_buffer(o, arg), arg) << locale << " style " << style;
+                }
+                // Every pair and every single byte, where position rules bite.
+                for (char a : pool) {
+                    EXPECT_EQ(quote_buffer(o, std::string(1, a)), std::string(1, a))
+                        << locale << " style " << style;
+                    for (char b : pool) {
+                        const std::string ab{a, b};
+                        EXPECT_EQ(quote_buffer(o, ab), ab) << locale << " style " << style;
+                    }
+                }
+            }
+        setlocale(LC_ALL, "C");
+    }
 }
 
 TEST(QuoteargDeathTest, ProgrammingErrorsAbort) {

@@ -130,13 +130,13 @@ const struct option long_options[] = {
 
 TEST(XstrtolFatal, NamesTheOptionAndExitsWithFailureStatus) {
     setlocale(LC_ALL, "C");
-    struct Case {
+    struct FatalCase {
         strtol_error err;
         int opt_idx;
         char c;
         const char *arg;
         const char *message;
-    } const cases[] = {
+    } const fatal_cases[] = {
         {LONGINT_INVALID_SUFFIX_CHAR, 1, 0, "1x",
          ": invalid suffix in --block-size argument '1x'\n"},
         {LONGINT_INVALID_SUFFIX_CHAR_WITH_OVERFLOW, 1, 0, "9x",
@@ -147,7 +147,7 @@ TEST(XstrtolFatal, NamesTheOptionAndExitsWithFailureStatus) {
         // Printed as given, without quoting.
         {LONGINT_INVALID, -1, 'T', "it's", ": invalid -T argument 'it's'\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : fatal_cases) {
         EXPECT_EXIT(
             {
                 exit_failure = 2;

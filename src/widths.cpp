@@ -1,0 +1,87 @@
+#include "widths.h"
+
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "entries.h"
+#include "human.h"
+#include "idcache.h"
+#include "mbswidth.h"
+#include "settings.h"
+#include "umaxtostr.h"
+
+namespace vek {
+
+namespace {
+
+int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
+    char buf[LONGEST_HUMAN_READABLE + 1];
+    return ostra_mbswidth(human_readable(n, buf, opts, from, to), 0);
+}
+
+// The display width of NAME, or of ID's digits when there is no name.
+int name_or_id_width(const char *name, std::uintmax_t id) {
+    return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
+}
+
+}  // namespace
+
+const char *user_name(uid_t u) {
+    return settings.numeric_ids ? nullptr : getuser(u);
+}
+
+const char *group_name(gid_t g) {
+    return settings.numeric_ids ? nullptr : getgroup(g);
+}
+
+int format_user_width(uid_t u) {
+    return name_or_id_width(user_name(u), u);
+}
+
+int format_group_width(gid_t g) {
+    return name_or_id_width(group_name(g), g);
+}
+
+void widen_counters(Column_widths &w, const file_status &st) {
+    const Settings &s = settings;
+    const bool long_format = s.format == Format::long_format;
+
+    if (s.print_block_size)
+        w.block_size_width = std::max(w.block_size_width,
+                                      human_width(static_cast<std::uintmax_t>(st.st_blocks),
+                                                  s.human_output_opts, 512, s.output_block_size));
+    if (long_format) {
+        if (s.print_owner) w.owner_width = std::max(w.owner_width, format_user_width(st.st_uid));
+        if (s.print_group) w.group_width = std::max(w.group_width, format_group_width(st.st_gid));
+        if (s.print_author) w.author_width = std::max(w.author_width, format_user_width(st.st_uid));
+        w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+            w.major_device_number_width =
+                std::max(w.major_device_number_width, decimal_digits(major(st.st_rdev)));
+            w.minor_device_number_width =
+                std::max(w.minor_device_number_width, decimal_digits(minor(st.st_rdev)));
+            w.file_size_width = std::max(
+                w.file_size_width, w.major_device_number_width + 2 + w.minor_device_number_width);
+        } else {
+            w.file_size_width =
+                std::max(w.file_size_width,
+                         human_width(static_cast<std::uintmax_t>(st.st_size),
+                                     s.file_human_output_opts, 1, s.file_output_block_size));
+        }
+    }
+    if (s.print_scontext)
+        w.scontext_width = std::max(w.scontext_width, 1);  // the unknown context, "?"
+    if (s.print_inode)
+        w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.st_ino));
+}
+
+void widen_counters_for_unknown(Column_widths &w) {
+    const Settings &s = settings;
+    if (s.print_inode) w.inode_number_width = std::max(w.inode_number_width, 1);
+    if (s.print_block_size) w.block_size_width = std::max(w.block_size_width, 1);
+    if (s.print_scontext) w.scontext_width = std::max(w.scontext_width, 1);
+}
+
+}  // namespace vek
