@@ -59,14 +59,15 @@ int two_digit_year(std::intmax_t tm_year) {
     return yy;
 }
 
-bool is_leap(int year) {
+bool is_leap(std::intmax_t year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
 // Day number of YDAY relative to the Monday that starts ISO week 1, the week
 // holding the year's first Thursday; WDAY is YDAY's weekday.  The added
-// multiple of 7 keeps the left operand of % positive for any yday >= -366.
-int iso_week_days(int yday, int wday) {
+// multiple of 7 keeps the left operand of % positive for any yday >= -366;
+// the wide type keeps fields at the limits of int from overflowing.
+std::intmax_t iso_week_days(std::intmax_t yday, std::intmax_t wday) {
     return yday - (yday - wday + 382) % 7 + 3;
 }
 
@@ -418,18 +419,21 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
                 ok = add_number(out, spec, epoch_seconds(tp));
                 break;
             case 'u':
-                ok = numeric(spec, signed_number(1, (tp->tm_wday + 6) % 7 + 1));
+                ok = numeric(spec, signed_number(1, (std::intmax_t{tp->tm_wday} + 6) % 7 + 1));
                 break;
             case 'U':
-                ok = mod == 'E'
-                         ? bad()
-                         : numeric(spec, signed_number(2, (tp->tm_yday - tp->tm_wday + 7) / 7));
+                ok =
+                    mod == 'E'
+                        ? bad()
+                        : numeric(spec, signed_number(
+                                            2, (std::intmax_t{tp->tm_yday} - tp->tm_wday + 7) / 7));
                 break;
             case 'W':
-                ok = mod == 'E'
-                         ? bad()
-                         : numeric(spec,
-                                   signed_number(2, (tp->tm_yday - (tp->tm_wday + 6) % 7 + 7) / 7));
+                ok = mod == 'E' ? bad()
+                                : numeric(spec, signed_number(
+                                                    2, (std::intmax_t{tp->tm_yday} -
+                                                        (std::intmax_t{tp->tm_wday} + 6) % 7 + 7) /
+                                                           7));
                 break;
             case 'w':
                 ok = mod == 'E' ? bad() : numeric(spec, signed_number(1, tp->tm_wday));
@@ -442,16 +446,19 @@ std::size_t strftime_case_(bool upcase, char *s, std::size_t maxsize, const char
                     break;
                 }
                 // YEAR matches the calendar year modulo 400, which is all the
-                // leap-year tests need, and cannot overflow.
-                const int year = tp->tm_year < 0 ? tp->tm_year + tm_year_base % 400
-                                                 : tp->tm_year + tm_year_base % 400 - 400;
+                // leap-year tests need; the wide type keeps it from overflowing.
+                const std::intmax_t tm_year = tp->tm_year;
+                const std::intmax_t year =
+                    tm_year < 0 ? tm_year + tm_year_base % 400 : tm_year + tm_year_base % 400 - 400;
+                const std::intmax_t yday = tp->tm_yday;
                 int year_adjust = 0;
-                int days = iso_week_days(tp->tm_yday, tp->tm_wday);
+                std::intmax_t days = iso_week_days(yday, tp->tm_wday);
                 if (days < 0) {
                     year_adjust = -1;
-                    days = iso_week_days(tp->tm_yday + 365 + is_leap(year - 1), tp->tm_wday);
+                    days = iso_week_days(yday + 365 + is_leap(year - 1), tp->tm_wday);
                 } else {
-                    int d = iso_week_days(tp->tm_yday - (365 + is_leap(year)), tp->tm_wday);
+                    const std::intmax_t d =
+                        iso_week_days(yday - (365 + is_leap(year)), tp->tm_wday);
                     if (d >= 0) {
                         year_adjust = 1;
                         days = d;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -284,6 +285,20 @@ TEST_F(StrftimeTest, NegativeYears) {
         {-1, 364, 0, all, "18|99|1899|1899|99|52"},     // 1899-12-31, a Sunday
         {-3134, 100, 0, "%C|%y|%Y|%C%y", "-12|34|-1234|-1234"},
         {-1901, 180, 3, "%5Y|%_5Y|%-Y|%-C", "-0001|   -1|-1|-0"},
+    };
+    check_years(cases, std::size(cases));
+}
+
+// Week and year conversions compute with fields of any int value without
+// overflowing (the sanitizer build checks that).
+TEST_F(StrftimeTest, FieldsAtTheLimitsOfInt) {
+    constexpr int max = INT_MAX, min = INT_MIN;
+    const YearCase cases[] = {
+        {max, 0, 0, "%G|%g|%V|%Y", "2147485546|46|52|2147485547"},
+        {124, min, 0, "%G|%g|%V", "2023|23|-306783324"},
+        {min, max, min, "%G|%g|%V", "-2147481747|47|306783326"},
+        {124, max, 0, "%U|%W|%j", "306783379|306783378|2147483648"},
+        {124, 0, max, "%u", "1"},
     };
     check_years(cases, std::size(cases));
 }
