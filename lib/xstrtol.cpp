@@ -75,8 +75,11 @@ strtol_error convert(const char *s, char **ptr, int strtol_base, T *val, const c
         ++q;
     if (*q == '-') return LONGINT_INVALID;
 
+    // The system converter refuses base 1 without setting the end (and a
+    // sanitizer's wrapper then stores garbage there): nothing is converted.
+    *p = const_cast<char *>(s);
     errno = 0;
-    T tmp = to_number(s, p, strtol_base);
+    T tmp = strtol_base == 1 ? 0 : to_number(s, p, strtol_base);
     int status = LONGINT_OK;
 
     if (*p == s) {

@@ -83,6 +83,11 @@ const Case cases[] = {
     {"2w", 10, "bBcw", LONGINT_OK, 4, ""},
     {"b", 10, "bBcw", LONGINT_OK, 512, ""},
     {"2K", 10, "bBcw", LONGINT_INVALID_SUFFIX_CHAR, 2, "K"},
+    // Base 1 is in range, but the system converter refuses it and leaves the
+    // end alone: nothing is converted, and a lone unit still counts.
+    {"12", 1, nullptr, LONGINT_INVALID, kSentinel, nullptr},
+    {"K", 1, kUnits, LONGINT_OK, 1024, ""},
+    {"c\n", 1, "c", LONGINT_INVALID_SUFFIX_CHAR, 1, "\n"},
 };
 
 template <typename T>
