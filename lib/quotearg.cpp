@@ -263,6 +263,10 @@ Char_scan scan_character(const char *arg, std::size_t argsize, std::size_t i, co
         }
         if (k == static_cast<std::size_t>(-2)) {
             scan.printable = false;
+            // A shell reads the bytes of a sequence cut short one by one (in
+            // GB18030 they may be a backslash, an apostrophe or a space), so
+            // the shell styles quote them one by one.
+            if (s.style == shell_always_quoting_style) break;
             while (i + scan.m < argsize && arg[i + scan.m])
                 scan.m++;
             break;

@@ -280,6 +280,12 @@ TEST_F(Quotearg, Gb18030QuotesAndTrailingBytes) {
         // A four-byte character cut short: its digit is not a character of its own.
         {escape_quoting_style, 0, "\x81\x30\x81", R"(\201\060\201)"},
         {c_quoting_style, 0, "\x81\x5c\xff", "\"\x81\x5c\\377\""},
+        // In the shell styles the bytes of a sequence cut short count one by
+        // one: a backslash, an apostrophe or a space among them needs quotes.
+        {shell_quoting_style, 0, "x\xa3\x33\\", "'x\xa3\x33\\'"},
+        {shell_quoting_style, 0, "\xa3\x33 ", "'\xa3\x33 '"},
+        {shell_always_quoting_style, 0, "\xa3\x33'", "'\xa3\x33'\\'''"},
+        {shell_quoting_style, 0, "\x81\x30\x81", "\x81\x30\x81"},
         {locale_quoting_style, 0, "x", "\xa1\xaex\xa1\xaf"},
         {clocale_quoting_style, 0, "x", "\xa1\xaex\xa1\xaf"},
         {locale_quoting_style, 0, "a\xa1\xaf",
