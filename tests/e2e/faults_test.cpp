@@ -1,8 +1,11 @@
 // Output and input that fail: a full device, a closed standard output or
 // standard error, pipes whose reader goes away early, with the broken-pipe
-// signal at its default or ignored.
+// signal at its default or ignored; directories whose reading or closing
+// fails; and every allocation of a listing failing in turn.
 #include <signal.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,197 @@ TEST(WriteFaults, ClosedStandardError) {
         EXPECT_BYTES_EQ(c.out, r.out) << label;
         EXPECT_EQ("", r.err) << label;
         EXPECT_EQ(c.status, r.status) << label << r;
+    }
+}
+
+std::string shim(const char *name) {
+    return std::string(VEK_TEST_FAULT_DIR) + "/" + name + ".so";
+}
+
+// A sanitizer build insists on coming first among the libraries loaded.
+Command with_shim(Command spec, const char *name) {
+    spec.env("LD_PRELOAD", shim(name));
+    spec.env("ASAN_OPTIONS", "verify_asan_link_order=0");
+    return spec;
+}
+
+Command vek_in(const Fixture &fx) {
+    return std::move(Command(program("vek")).cwd(fx.root()));
+}
+
+TEST(ReadFaults, DirectoriesThatFailToReadOrClose) {
+    Fixture fx;
+    fx.file("top/a").file("top/b").file("top/bad/x").file("top/bad/y").file("top/z/w");
+    struct Case {
+        std::string variable, value;
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    } const cases[] = {
+        // Serious trouble, for an operand and for a directory met while
+        // recursing alike; the listing goes on.
+        {"VEK_FAIL_READDIR",
+         "bad:first:5",
+         {"top/bad"},
+         "",
+         "vek: reading directory top/bad: Input/output error\n",
+         2},
+        {"VEK_FAIL_READDIR",
+         "bad:first:5",
+         {"-R", "top"},
+         "top:\na\nb\nbad\nz\n\ntop/bad:\n\ntop/z:\nw\n",
+         "vek: reading directory top/bad: Input/output error\n",
+         2},
+        // The entries read before the failure are listed.
+        {"VEK_FAIL_READDIR",
+         "bad:last:5",
+         {"top/bad"},
+         "x\ny\n",
+         "vek: reading directory top/bad: Input/output error\n",
+         2},
+        {"VEK_FAIL_READDIR",
+         "bad:last:5",
+         {"-ln", "--time-style=+T", "top/bad"},
+         "total 0\n-rw-r--r-- 1 0 0 0 T x\n-rw-r--r-- 1 0 0 0 T y\n",
+         "vek: reading directory top/bad: Input/output error\n",
+         2},
+        // Reading goes on after an overflowing entry.
+        {"VEK_FAIL_READDIR",
+         "bad:once:75",
+         {"top/bad"},
+         "x\ny\n",
+         "vek: reading directory top/bad: Value too large for defined data type\n",
+         2},
+        {"VEK_FAIL_CLOSEDIR",
+         "bad:5",
+         {"top/bad"},
+         "x\ny\n",
+         "vek: closing directory top/bad: Input/output error\n",
+         2},
+        {"VEK_FAIL_CLOSEDIR",
+         "bad:5",
+         {"-R", "top/bad", "top/z"},
+         "top/bad:\nx\ny\n\ntop/z:\nw\n",
+         "vek: closing directory top/bad: Input/output error\n",
+         2},
+    };
+    for (const auto &c : cases) {
+        Command spec = with_shim(vek_in(fx), "fail_readdir");
+        spec.env(c.variable, c.value);
+        for (const auto &a : c.args)
+            spec.arg(a);
+        Result r = run(spec);
+        std::string label = c.variable + "=" + c.value;
+        for (const auto &a : c.args)
+            label += " " + a;
+        EXPECT_BYTES_EQ(c.out, r.out) << label;
+        EXPECT_BYTES_EQ(c.err, r.err) << label;
+        EXPECT_EQ(c.status, r.status) << label;
+    }
+}
+
+// Lists FX's tree with ARGS in LOCALE, making allocation number FAIL fail
+// (0: none); the number of allocations the run made goes to *COUNT when given.
+Result run_failing(const Fixture &fx, const std::string &locale,
+                   const std::vector<std::string> &args, unsigned long fail,
+                   unsigned long *count = nullptr) {
+    Command spec = with_shim(vek_in(fx).locale(locale), "fail_alloc");
+    const std::string count_file = fx.path("alloc-count");
+    if (fail) spec.env("VEK_FAIL_ALLOC", std::to_string(fail));
+    if (count) spec.env("VEK_ALLOC_COUNT_FILE", count_file);
+    spec.timeout(std::chrono::seconds(10));
+    for (const auto &a : args)
+        spec.arg(a);
+    Result r = run(spec);
+    if (count) {
+        std::ifstream in(count_file);
+        *count = 0;
+        in >> *count;
+    }
+    return r;
+}
+
+// Every allocation of a listing fails in turn, from the first to the last.
+// Each run either ends with "memory exhausted" and status 2, its output a
+// prefix of the full listing, or reports what the system library could not
+// do for lack of memory, or completes exactly as without the failure: never a
+// crash, a hang or a listing cut short without a message. The listings run in the
+// C locale: in others the system library quietly falls back to it, in whole
+// or in part, when it cannot load the locale's tables for lack of memory.
+TEST(AllocationFaults, EveryAllocationFailingInTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (sanitized) GTEST_SKIP() << "the address sanitizer brings its own allocator";
+    Fixture fx;
+    fx.file("d/plain", "text")
+        .file("d/exe", "#!/bin/sh\n", 0755)
+        .file(
+            "d/a\x01"
+            "b")
+        .file("d/new\nline")
+        .file("d/\x1b[1mbold")
+        .file("d/sub/deeper/leaf")
+        .symlink("d/sub/up", "..")  // a loop once links are followed
+        .symlink("d/link", "plain")
+        .symlink("d/dangling", "nowhere")
+        .fifo("d/fifo");
+    struct Listing {
+        std::string locale;
+        std::vector<std::string> args;
+    } const listings[] = {
+        {"C", {"-lRLn", "--color=always", "--time-style=+%b %e", "d"}},
+        {"C", {"-CRb", "-w", "50", "--color=always", "-F", "d"}},
+        {"C", {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"}},
+    };
+    for (const auto &[locale, args] : listings) {
+        std::string label = locale;
+        for (const auto &a : args)
+            label += " " + a;
+        unsigned long total = 0;
+        const Result normal = run_failing(fx, locale, args, 0, &total);
+        ASSERT_GT(total, 10u) << "the shim counted no allocations:" << label;
+        ASSERT_FALSE(normal.signaled || normal.timed_out) << label << normal;
+
+        std::vector<std::string> problems;
+        unsigned long exhausted = 0, reported = 0, unchanged = 0;
+        for (unsigned long k = 1; k <= total; k++) {
+            const Result r = run_failing(fx, locale, args, k);
+            const std::string message = "vek: memory exhausted\n";
+            const bool ends_with_message =
+                r.err.size() >= message.size() &&
+                r.err.compare(r.err.size() - message.size(), message.size(), message) == 0;
+            bool ok;
+            if (r.signaled || r.timed_out) {
+                ok = false;
+            } else if (ends_with_message) {
+                ok = r.status == 2 && normal.out.compare(0, r.out.size(), r.out) == 0;
+                exhausted += ok;
+            } else if (r.out == normal.out && r.err == normal.err && r.status == normal.status) {
+                ok = true;
+                unchanged++;
+            } else {
+                // A system call that could not allocate: each new message gives
+                // that reason, and the status says something went wrong.
+                std::istringstream lines(r.err);
+                ok = r.status == 2 || r.status == 1;
+                for (std::string line; ok && std::getline(lines, line);)
+                    ok = normal.err.find(line) != std::string::npos ||
+                         line.find(": Cannot allocate memory") != std::string::npos;
+                reported += ok;
+            }
+            if (!ok && problems.size() < 5) {
+                std::ostringstream os;
+                os << "allocation " << k << " of " << total << ":" << r;
+                problems.push_back(os.str());
+            }
+        }
+        for (const auto &p : problems)
+            ADD_FAILURE() << label << ": " << p;
+        EXPECT_EQ(total, exhausted + reported + unchanged) << label;
+        EXPECT_GT(exhausted, 0u) << label;
     }
 }
 
