@@ -529,6 +529,42 @@ std::vector<std::string> Command::environment() const {
     return all;
 }
 
+namespace {
+
+// VEK_TEST_WRAPPER, when set, is a command (words split at spaces, the first
+// an absolute path) that runs each built program, e.g. valgrind. The program
+// is then named without its directory and found through PATH, so that its
+// messages still begin with that name; a run with an argv[0] or an
+// LD_PRELOAD of its own is not wrapped. A wrapped run gets ten times the time.
+bool wrap(std::string &executable, std::vector<std::string> &argv, std::vector<std::string> &envp,
+          std::chrono::milliseconds &timeout, const std::optional<std::string> &argv0,
+          const std::vector<std::pair<std::string, std::optional<std::string>>> &env_changes) {
+    const char *wrapper = std::getenv("VEK_TEST_WRAPPER");
+    const std::string bin_dir = VEK_TEST_BIN_DIR;
+    if (!wrapper || !*wrapper || argv0 ||
+        executable.compare(0, bin_dir.size() + 1, bin_dir + "/") != 0)
+        return false;
+    for (const auto &change : env_changes)
+        if (change.first == "LD_PRELOAD") return false;
+    std::vector<std::string> words;
+    std::istringstream in(wrapper);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    argv.insert(argv.begin(), words.begin(), words.end());
+    executable = words[0];
+    bool path_set = false;
+    for (std::string &e : envp)
+        if (e.compare(0, 5, "PATH=") == 0) {
+            e.insert(5, bin_dir + ":");
+            path_set = true;
+        }
+    if (!path_set) envp.push_back("PATH=" + bin_dir);
+    timeout *= 10;
+    return true;
+}
+
+}  // namespace
+
 Result run(const Command &spec) {
     Result result;
     auto refuse = [&result](const std::string &why) {
@@ -544,6 +580,9 @@ Result run(const Command &spec) {
 
     std::vector<std::string> argv = spec.argv();
     std::vector<std::string> envp = spec.environment();
+    std::string executable = spec.executable_;
+    std::chrono::milliseconds timeout = spec.timeout_;
+    wrap(executable, argv, envp, timeout, spec.argv0_, spec.env_changes_);
     std::vector<char *> argv_c = c_strings(argv);
     std::vector<char *> envp_c = c_strings(envp);
 
@@ -571,7 +610,7 @@ Result run(const Command &spec) {
     const pid_t pid = fork();
     if (pid < 0) return refuse(std::string("fork: ") + std::strerror(errno));
     if (pid == 0)
-        start_child(spec.executable_.c_str(), argv_c.data(), envp_c.data(), spec.cwd_.c_str(),
+        start_child(executable.c_str(), argv_c.data(), envp_c.data(), spec.cwd_.c_str(),
                     spec.terminal_, slave.get(), in, out, err, report_write.get());
 
     // Only the child may hold the writing ends, or the reading never ends.
@@ -596,7 +635,7 @@ Result run(const Command &spec) {
     }
 
     Fd &out_fd = spec.terminal_ ? master : out_read;
-    const auto deadline = std::chrono::steady_clock::now() + spec.timeout_;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool signal_sent = !spec.signal_seen_;
     // The terminal stays open until the program is reaped: closing the master
     // while it is still exiting would hang it up.
