@@ -34,6 +34,10 @@ void *Arena::allocate_slow(std::size_t size, std::size_t align) {
 
 void Arena::reset() {
     if (blocks_.empty()) return;
+    if (blocks_.size() == 1) {
+        next_ = blocks_[0].data;
+        return;
+    }
     // Keep only the largest block, the one a listing of this size needs.
     auto largest = std::max_element(blocks_.begin(), blocks_.end(),
                                     [](const Block &a, const Block &b) { return a.size < b.size; });

@@ -692,4 +692,9 @@ void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
     }
 }
 
+bool quotearg_is_identity(const quoting_options *o) {
+    const quoting_options *p = options_or_default(o);
+    return p->style == literal_quoting_style && !(p->flags & QA_ESCAPE_UNPRINTABLE);
+}
+
 }  // namespace vek

@@ -296,7 +296,7 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
 void sort_files(Entry_table &table) {
     const std::size_t n = table.cwd_file.size();
     // The sort needs n / 2 slots of scratch space behind the n entries.
-    table.sorted_file.resize(n + n / 2);
+    if (table.sorted_file.size() < n + n / 2) table.sorted_file.resize(n + n / 2);
     for (std::size_t i = 0; i < n; i++)
         table.sorted_file[i] = &table.cwd_file[i];
     table.cwd_n_used = n;

@@ -8,6 +8,7 @@
 
 #include "entries.h"
 #include "filevercmp.h"
+#include "hard_locale.h"
 #include "mpsort.h"
 #include "settings.h"
 
@@ -118,8 +119,13 @@ void sort_entries(fileinfo **v, std::size_t n) {
     if (s.sort_type == Sort_type::sort_none) return;
 
     const auto &row = sort_functions[static_cast<int>(s.sort_type)];
+    // Where collation is byte order, strcmp gives strcoll's order without
+    // its cost (version order has no such column and never collates).
+    static const bool bytewise = collation_is_bytewise();
+    const bool use_strcmp = bytewise && row[1].cell[0][0];
+
     failed_strcoll = false;
-    sort_pointers(v, n, row[0].cell[s.sort_reverse][s.directories_first]);
+    sort_pointers(v, n, row[use_strcmp].cell[s.sort_reverse][s.directories_first]);
     if (failed_strcoll) {
         if (s.sort_type == Sort_type::sort_version) abort();
         // The table is in the order of addition, so sorting by address

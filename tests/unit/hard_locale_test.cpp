@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vek {
@@ -54,12 +56,37 @@ TEST_F(HardLocale, ANamedLocaleIsHard) {
     setenv("LOCPATH", dir, 1);
     const char *set = setlocale(LC_ALL, "fr_FR.ISO-8859-1");
     bool hard = set && hard_locale(LC_TIME);
+    const bool bytewise = collation_is_bytewise();
     setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
     std::string rm = std::string("rm -rf ") + dir;
     (void)system(rm.c_str());
     ASSERT_NE(set, nullptr);
     EXPECT_TRUE(hard);
+    // A language's collation has rules.
+    EXPECT_FALSE(bytewise);
+}
+
+// Where the collation is said to be bytewise, strcoll orders random byte
+// strings exactly as strcmp does.
+TEST_F(HardLocale, BytewiseCollationIsStrcmp) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const char *locale : {"C", "POSIX", "C.UTF-8"}) {
+        ASSERT_NE(setlocale(LC_ALL, locale), nullptr) << locale;
+        ASSERT_TRUE(collation_is_bytewise()) << locale;
+        for (int i = 0; i < 20000; i++) {
+            std::string a(next() % 6, ' '), b(next() % 6, ' ');
+            for (char &c : a)
+                c = static_cast<char>(1 + (next() >> 16) % 255);
+            for (char &c : b)
+                c = static_cast<char>(1 + (next() >> 16) % 255);
+            const int byte_order = strcmp(a.c_str(), b.c_str());
+            const int collated = strcoll(a.c_str(), b.c_str());
+            EXPECT_EQ(byte_order < 0, collated < 0) << locale;
+            EXPECT_EQ(byte_order > 0, collated > 0) << locale;
+        }
+    }
 }
 
 }  // namespace

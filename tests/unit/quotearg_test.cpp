@@ -561,6 +561,40 @@ TEST_F(Quotearg, PlainBytesQuoteToThemselves) {
     }
 }
 
+// The literal style copies any bytes, unless diagnostics' escaping is asked.
+TEST_F(Quotearg, LiteralStyleIsTheIdentity) {
+    struct Variant {
+        int flags;
+        const char *extra;
+        bool identity;
+    } const variants[] = {
+        {0, "", true},
+        {QA_ELIDE_OUTER_QUOTES | QA_SPLIT_TRIGRAPHS, " :\\\"", true},
+        {QA_ESCAPE_UNPRINTABLE, "", false},
+    };
+    std::uint32_t seed = 99;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const char *locale : {"C", "C.UTF-8", "zh_CN.GB18030"}) {
+        if (!enter_locale(locale)) continue;
+        for (const Variant &v : variants) {
+            const quoting_options o = make_options(literal_quoting_style, v.flags, v.extra);
+            EXPECT_EQ(v.identity, quotearg_is_identity(&o));
+            if (!v.identity) continue;
+            for (int i = 0; i < 3000; i++) {
+                std::string arg(1 + next() % 10, ' ');
+                for (char &c : arg)
+                    c = static_cast<char>(1 + (next() >> 16) % 255);
+                EXPECT_EQ(quote_buffer(o, arg), arg) << locale;
+            }
+        }
+        setlocale(LC_ALL, "C");
+    }
+    for (int style = 1; style <= custom_quoting_style; style++) {
+        const quoting_options o = make_options(static_cast<quoting_style>(style));
+        EXPECT_FALSE(quotearg_is_identity(&o)) << style;
+    }
+}
+
 TEST(QuoteargDeathTest, ProgrammingErrorsAbort) {
     const std::function<void()> faults[] = {
         [] { quotearg_n(-1, "x"); },
