@@ -20,10 +20,11 @@ void init_output();
 
 // Copies into the stream's buffer when it has room, as putc does; the
 // stream's own code handles a full buffer, a line-buffered terminal (whose
-// room is always 0 here) and errors.
+// write end never lies past its write pointer) and errors.
 inline void put_bytes(const char *p, std::size_t n) {
     FILE *out = stdout;
-    if (static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) >= n) {
+    if (out->_IO_write_ptr < out->_IO_write_end &&
+        n <= static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
         memcpy(out->_IO_write_ptr, p, n);
         out->_IO_write_ptr += n;
     } else {
