@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "entries.h"
 #include "filevercmp.h"
@@ -61,8 +62,14 @@ int cmp_time(const fileinfo *a, const fileinfo *b) {
     return diff ? diff : cmp(a->name, b->name);
 }
 
+// The version keys of the entries being sorted, by their index from the
+// first entry's address; set only while a version sort runs.
+const fileinfo *version_base;
+const filevercmp_key *version_keys;
+
 int cmp_version(const fileinfo *a, const fileinfo *b) {
-    return filevercmp(a->name, b->name);
+    return filevercmp_prepared(a->name, version_keys[a - version_base], b->name,
+                               version_keys[b - version_base]);
 }
 
 // The four orders made from one key: plain, reversed, directories first,
@@ -116,13 +123,23 @@ void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
 
 void sort_entries(fileinfo **v, std::size_t n) {
     const Settings &s = settings;
-    if (s.sort_type == Sort_type::sort_none) return;
+    if (s.sort_type == Sort_type::sort_none || n < 2) return;
 
     const auto &row = sort_functions[static_cast<int>(s.sort_type)];
     // Where collation is byte order, strcmp gives strcoll's order without
     // its cost (version order has no such column and never collates).
     static const bool bytewise = collation_is_bytewise();
     const bool use_strcmp = bytewise && row[1].cell[0][0];
+
+    // The version comparison's keys, derived once for each entry.
+    std::vector<filevercmp_key> keys;
+    if (s.sort_type == Sort_type::sort_version) {
+        keys.resize(n);
+        for (std::size_t i = 0; i < n; i++)
+            keys[i] = filevercmp_prepare(v[i]->name);
+        version_base = v[0];
+        version_keys = keys.data();
+    }
 
     failed_strcoll = false;
     sort_pointers(v, n, row[use_strcmp].cell[s.sort_reverse][s.directories_first]);
