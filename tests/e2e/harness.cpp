@@ -512,7 +512,11 @@ std::vector<std::string> Command::argv() const {
 std::vector<std::string> Command::environment() const {
     std::vector<std::pair<std::string, std::string>> vars = {
         {"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}, {"TZ", "UTC"}};
-    for (const auto &[name, value] : env_changes_) {
+    for (const auto &change : env_changes_) {
+        // Plain references, not a structured binding: clang 14 cannot capture
+        // a binding in a lambda.
+        const std::string &name = change.first;
+        const std::optional<std::string> &value = change.second;
         auto same = [&name](const auto &var) { return var.first == name; };
         auto it = std::find_if(vars.begin(), vars.end(), same);
         if (!value) {
