@@ -338,7 +338,6 @@ std::string grouped(std::uintmax_t n, const std::string &sep, std::size_t *width
 
 TEST(ColumnsFrills, GroupedBlockCountsAlignByDisplayWidth) {
     // The French thousands separator is U+202F, three bytes for one column.
-    if (!ensure_locale("fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
     Fixture fx;
     fx.file("a").file("b", off_t{4096}).file("c", off_t{1} << 20);
     const std::vector<std::string> operands = {"a", "b", "c"};

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #ifndef VEK_TEST_BIN_DIR
@@ -219,20 +218,6 @@ void print_block(std::ostream &os, std::string_view bytes) {
         os << "    \"" << escaped(bytes.substr(0, end)) << "\"\n";
         bytes.remove_prefix(end);
     }
-}
-
-struct Locale_store {
-    std::string dir;
-    pid_t owner = 0;  // a forked child that exits must not remove it
-    std::map<std::string, bool> made;
-    ~Locale_store() {
-        if (!dir.empty() && owner == getpid()) remove_tree(dir);
-    }
-};
-
-Locale_store &locale_store() {
-    static Locale_store store;
-    return store;
 }
 
 }  // namespace
@@ -465,7 +450,19 @@ Command &Command::unset(std::string name) {
 }
 
 Command &Command::locale(std::string name) {
-    if (!is_builtin_locale(name)) env("LOCPATH", locale_dir());
+    if (!is_builtin_locale(name)) {
+        const std::string dir = locale_dir();
+        struct stat st;
+        if (dir.empty())
+            ADD_FAILURE() << "locale " << name
+                          << ": LOCPATH does not name the test locales; run the tests through "
+                             "ctest, or set LOCPATH to the build's test-locales directory";
+        else if (name.find('/') != std::string::npos ||
+                 stat((dir + "/" + name + "/LC_CTYPE").c_str(), &st) != 0)
+            ADD_FAILURE() << "locale " << name << " is not among the test locales in " << dir
+                          << "; the build makes those listed in CMakeLists.txt";
+        env("LOCPATH", dir);
+    }
     return env("LC_ALL", std::move(name));
 }
 
@@ -697,50 +694,9 @@ std::ostream &operator<<(std::ostream &os, const Result &result) {
 
 // Locales
 
-const std::string &locale_dir() {
-    Locale_store &store = locale_store();
-    if (store.dir.empty()) {
-        store.dir = make_temp_dir("vek-locales-");
-        store.owner = getpid();
-    }
-    return store.dir;
-}
-
-bool ensure_locale(const std::string &name) {
-    if (is_builtin_locale(name)) return true;
-    Locale_store &store = locale_store();
-    if (auto known = store.made.find(name); known != store.made.end()) return known->second;
-
-    // language_TERRITORY.CHARSET@modifier: the source is language_TERRITORY@modifier.
-    const size_t dot = name.find('.');
-    const size_t at = name.find('@');
-    bool usable = false;
-    if (dot != std::string::npos && dot > 0 && (at == std::string::npos || at > dot + 1) &&
-        name.find('/') == std::string::npos) {
-        const std::string charset =
-            name.substr(dot + 1, at == std::string::npos ? at : at - dot - 1);
-        std::string source = name.substr(0, dot);
-        if (at != std::string::npos) source += name.substr(at);
-        const std::string made = locale_dir() + "/" + name;
-        const char *localedef = "/usr/bin/localedef";
-        if (access(localedef, X_OK) == 0) {
-            // Warnings give status 1 with a usable locale: judge by the files.
-            Result r = run(Command(localedef)
-                               .args({"-i", source, "-f", charset, made})
-                               .timeout(std::chrono::minutes(5)));
-            struct stat st;
-            usable = !r.signaled;
-            for (const char *category : {"LC_CTYPE", "LC_COLLATE", "LC_TIME", "LC_NUMERIC"})
-                usable = usable && stat((made + "/" + category).c_str(), &st) == 0 &&
-                         S_ISREG(st.st_mode);
-            if (!usable)
-                std::fprintf(stderr, "e2e harness: cannot make locale %s (status %d): %s\n",
-                             name.c_str(), r.status, r.err.c_str());
-        }
-        if (!usable) remove_tree(made);
-    }
-    store.made[name] = usable;
-    return usable;
+std::string locale_dir() {
+    const char *dir = std::getenv("LOCPATH");
+    return dir ? dir : "";
 }
 
 // Expected output
@@ -803,8 +759,13 @@ std::string escaped(std::string_view bytes) {
     const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     const size_t line_start = before.rfind('\n');
     const size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+    // Built by appending: g++ 12 warns wrongly about "..." + std::string here.
     auto byte_at = [at](std::string_view s) {
-        return at < s.size() ? "\"" + escaped(s.substr(at, 1)) + "\"" : std::string("the end");
+        if (at >= s.size()) return std::string("the end");
+        std::string shown(1, '"');
+        shown += escaped(s.substr(at, 1));
+        shown += '"';
+        return shown;
     };
 
     std::ostringstream os;

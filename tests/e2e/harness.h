@@ -4,8 +4,9 @@
 // (exact argv, working directory, an environment built from scratch, chosen
 // standard streams, optionally a pseudo-terminal of a given size) and run()
 // performs it, returning both outputs and how the program ended. Locales beyond
-// C and C.UTF-8 are made on demand, once per test process. EXPECT_BYTES_EQ
-// compares exactly and shows differences byte by byte.
+// C and C.UTF-8 come from the directory the build made them in, which the test
+// runner passes as LOCPATH. EXPECT_BYTES_EQ compares exactly and shows
+// differences byte by byte.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -119,7 +120,7 @@ class Command {
     // Removes one variable, defaults included.
     Command &unset(std::string name);
     // LC_ALL=NAME, with LOCPATH=locale_dir() unless NAME is built in (C, POSIX,
-    // C.UTF-8). Call ensure_locale first.
+    // C.UTF-8). Fails the test, naming the locale, when it is not there.
     Command &locale(std::string name);
     Command &stdout_to(Stdout where);
     // Standard output on a new pseudo-terminal of ROWS x COLS that is the
@@ -159,13 +160,9 @@ class Command {
 // A program that cannot be started fails the test and yields status 127.
 Result run(const Command &spec);
 
-// One temporary directory per test process for made locales, created on first
-// use and removed at exit.
-const std::string &locale_dir();
-// Makes locale NAME (language_TERRITORY.CHARSET[@modifier], e.g. "en_US.UTF-8"
-// or "zh_CN.GB18030") in locale_dir() from the system's locale sources, once.
-// True when it is usable; built-in locales need nothing.
-bool ensure_locale(const std::string &name);
+// The directory of the locales the build made for the tests (such as
+// "en_US.UTF-8" or "zh_CN.GB18030"): the test's own LOCPATH, or empty.
+std::string locale_dir();
 
 // Expected output written as a raw string literal that starts on the line
 // after R"( : drops that one leading newline.

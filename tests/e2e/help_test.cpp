@@ -160,7 +160,6 @@ TEST(Help, SameTextForEveryPersonality) {
 }
 
 TEST(Help, NoTranslationLineInEnglishLocales) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Result r = run(Command(program("vek")).arg("--help").locale("en_US.UTF-8"));
     EXPECT_BYTES_EQ(help_text("vek", "vek", false), r.out);
     EXPECT_EQ(0, r.status);

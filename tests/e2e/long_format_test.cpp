@@ -527,7 +527,6 @@ TEST(LongFormatSizes, EveryScalingOption) {
 }
 
 TEST(LongFormatSizes, DigitGroupingOfTheLocale) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("s/a", off_t{1536}).sparse_file("s/e", 123456789);
     fx.times("s/a", kOld).times("s/e", kOld);
@@ -664,7 +663,6 @@ TEST(LongFormatTime, InvalidStyles) {
 }
 
 TEST(LongFormatTime, PosixStylesInALocaleOfTheirOwn) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("f").times("f", kOld);
     struct Case {
@@ -685,7 +683,6 @@ TEST(LongFormatTime, PosixStylesInALocaleOfTheirOwn) {
 }
 
 TEST(LongFormatTime, MonthNamesPaddedToTheWidestOfTheLocale) {
-    if (!ensure_locale("fr_FR.UTF-8")) GTEST_SKIP() << "cannot make locale fr_FR.UTF-8";
     Fixture fx;
     fx.file("a").file("b").times("a", utc(2001, 2, 9)).times("b", utc(2001, 5, 9));
     // "févr." and "mai" take five columns each; only the plain %b is padded.

@@ -55,11 +55,10 @@ Command with_args(Command spec, const std::vector<std::string> &args) {
     return spec;
 }
 
-// Makes every name a file of FX; false when LOCALE cannot be made.
-bool prepare(Fixture &fx, const std::vector<std::string> &names, const std::string &locale) {
+// Makes every name a file of FX.
+void make_files(Fixture &fx, const std::vector<std::string> &names) {
     for (const auto &n : names)
         fx.file(n);
-    return ensure_locale(locale);
 }
 
 // One run of PROGRAM with OPTIONS (and QUOTING_STYLE when given) over names
@@ -91,7 +90,7 @@ void check_styles(const Fixture &fx, const std::string &locale,
 
 TEST(QuotingStyles, EveryStyleInTheCLocale) {
     Fixture fx;
-    ASSERT_TRUE(prepare(fx, kNames, "C"));
+    make_files(fx, kNames);
     const std::vector<std::string> raw = kNames;
     const std::vector<std::string> escape = {"a\\ b",    "it's",     "tab\\there",      "nl\\nx",
                                              "\\001ctl", "inv\\377", "\\344\\270\\255", "plain"};
@@ -154,7 +153,7 @@ TEST(QuotingStyles, MultibyteNamesInUtf8) {
     const std::string right_mark = "it\xe2\x80\x99s";  // U+2019, the closing mark
     std::vector<std::string> names = kNames;
     names.push_back(right_mark);
-    ASSERT_TRUE(prepare(fx, names, "C.UTF-8"));
+    make_files(fx, names);
     const std::vector<std::string> locale_style = {
         kUtf8Left + "a b" + kUtf8Right,
         kUtf8Left + "it's" + kUtf8Right,
@@ -197,7 +196,7 @@ TEST(QuotingStyles, Gb18030) {
     const std::string backslash_trail = "\x81\\";
     const std::vector<std::string> names = {kSpace, kApostrophe,     kTab,
                                             wide,   backslash_trail, kUtf8Left};
-    if (!prepare(fx, names, kGb18030)) GTEST_SKIP() << "no " << kGb18030 << " locale";
+    make_files(fx, names);
     const std::vector<std::string> locale_style = {
         kGbLeft + "a b" + kGbRight, kGbLeft + "it's" + kGbRight, kGbLeft + "tab\\there" + kGbRight,
         kGbLeft + wide + kGbRight, kGbLeft + backslash_trail + kGbRight,

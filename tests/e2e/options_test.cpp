@@ -571,7 +571,6 @@ TEST(OptionTimeStyle, StylesAndTheirSources) {
 }
 
 TEST(OptionTimeStyle, PosixPrefixOutsideTheCLocale) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("a").times("a", old_stamp);
     auto line = [](const std::string &stamp) { return "-rw-r--r-- 1 0 " + stamp + " a\n"; };

@@ -309,7 +309,6 @@ TEST(SortByName, CollationFollowsTheLocale) {
         {"en_US.UTF-8", {"-v"}, lines({"B", "C", "a", "_c"})},
     };
     for (const LocaleCase &c : cases) {
-        if (!ensure_locale(c.locale)) GTEST_SKIP() << "cannot make locale " << c.locale;
         Command spec = vek_in(fx).locale(c.locale);
         for (const std::string &a : c.args)
             spec.arg(a);

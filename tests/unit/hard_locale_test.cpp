@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cstdio>
-#include <string>
+#include "test_locale.h"
 
 namespace vek {
 namespace {
@@ -40,26 +37,8 @@ TEST_F(HardLocale, AnswersForTheCategoryAsked) {
 }
 
 TEST_F(HardLocale, ANamedLocaleIsHard) {
-    char dir[] = "/tmp/vek-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/fr_FR.ISO-8859-1";
-    std::string cmd = "localedef -i fr_FR -f ISO-8859-1 " + path + " >/dev/null 2>&1";
-    int made = system(cmd.c_str());
-    struct stat sb;
-    if (stat(path.c_str(), &sb) != 0) {
-        std::string rm = std::string("rm -rf ") + dir;
-        (void)system(rm.c_str());
-        GTEST_SKIP() << "localedef could not make fr_FR.ISO-8859-1 (status " << made << ")";
-    }
-    setenv("LOCPATH", dir, 1);
-    const char *set = setlocale(LC_ALL, "fr_FR.ISO-8859-1");
-    bool hard = set && hard_locale(LC_TIME);
-    setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    std::string rm = std::string("rm -rf ") + dir;
-    (void)system(rm.c_str());
-    ASSERT_NE(set, nullptr);
-    EXPECT_TRUE(hard);
+    ASSERT_TRUE(entered_locale("fr_FR.ISO-8859-1"));
+    EXPECT_TRUE(hard_locale(LC_TIME));
 }
 
 }  // namespace
