@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -434,6 +435,11 @@ Command &Command::args(std::initializer_list<std::string> arguments) {
     return *this;
 }
 
+Command &Command::args(std::span<const std::string> arguments) {
+    args_.insert(args_.end(), arguments.begin(), arguments.end());
+    return *this;
+}
+
 Command &Command::cwd(std::string dir) {
     cwd_ = std::move(dir);
     return *this;
@@ -692,6 +698,86 @@ std::ostream &operator<<(std::ostream &os, const Result &result) {
     return os;
 }
 
+// Tables of cases
+
+namespace {
+
+// WORD as it could be typed to a shell: bare when that is unambiguous,
+// otherwise in double quotes with every unusual byte escaped.
+std::string shown_word(std::string_view word) {
+    const bool bare = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:=@^_", c);
+    });
+    if (bare) return std::string(word);
+    std::string shown(1, '"');
+    shown += escaped(word);
+    shown += '"';
+    return shown;
+}
+
+// The case's own variables and the whole command line, built by appending
+// (g++ 12 warns wrongly about "..." + std::string).
+std::string describe(const Case &c, const Command &spec) {
+    std::string shown;
+    for (const auto &var : c.env)
+        shown.append(var.first).append("=").append(shown_word(var.second)).append(" ");
+    const std::vector<std::string> argv = spec.argv();
+    for (std::size_t i = 0; i < argv.size(); i++)
+        shown.append(i ? " " : "").append(shown_word(argv[i]));
+    return shown;
+}
+
+void check_stream(const std::string &label, const char *stream, const std::string &expected,
+                  const std::string &actual) {
+    const ::testing::AssertionResult same = bytes_equal(stream, stream, expected, actual);
+    if (!same) ADD_FAILURE() << label << "\n" << same.message();
+}
+
+void check_case(const std::string &label, const Command &base, const Case &c,
+                const std::vector<std::string> &operands) {
+    Command spec = base;
+    for (const auto &var : c.env)
+        spec.env(var.first, var.second);
+    spec.args(c.args).args(operands);
+    const std::string what = label + describe(c, spec);
+    const Result r = run(spec);
+    check_stream(what, "standard output", c.out, r.out);
+    check_stream(what, "standard error", c.err, r.err);
+    if (r.status != c.status)
+        ADD_FAILURE() << what << "\nExpected exit status " << c.status << ", got:" << r;
+}
+
+}  // namespace
+
+void expect_cases(const Command &base, std::span<const Case> cases,
+                  const std::vector<std::string> &operands) {
+    for (std::size_t i = 0; i < cases.size(); i++)
+        check_case("case " + std::to_string(i + 1) + " of " + std::to_string(cases.size()) + ": ",
+                   base, cases[i], operands);
+}
+
+void expect_cases(const Command &base, std::initializer_list<Case> cases,
+                  const std::vector<std::string> &operands) {
+    expect_cases(base, std::span<const Case>(cases.begin(), cases.size()), operands);
+}
+
+void expect_case(const Command &base, const Case &c, const std::vector<std::string> &operands) {
+    check_case("", base, c, operands);
+}
+
+std::vector<std::string> directory_order(const std::string &dir, bool hidden_too) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        ADD_FAILURE() << "cannot open " << escaped(dir) << ": " << std::strerror(errno);
+        return names;
+    }
+    while (const dirent *e = readdir(d))
+        if (hidden_too || e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
 // Locales
 
 std::string locale_dir() {
@@ -709,6 +795,15 @@ std::string text(std::string_view raw) {
 std::string lines(std::initializer_list<std::string_view> each) {
     std::string all;
     for (std::string_view line : each) {
+        all += line;
+        all += '\n';
+    }
+    return all;
+}
+
+std::string lines(std::span<const std::string> each) {
+    std::string all;
+    for (const std::string &line : each) {
         all += line;
         all += '\n';
     }

@@ -223,6 +223,41 @@ TEST(Command, FailsWhenProgramCannotStart) {
     EXPECT_EQ(r.status, 127);
 }
 
+// A shell that shows its arguments and V, writes E to standard error and
+// exits with S.
+Command shell_echo() {
+    return std::move(Command("/bin/sh").args(
+        {"-c", "echo \"$0 $1\" ${V-unset}; [ -z \"$E\" ] || echo \"$E\" >&2; exit ${S-0}"}));
+}
+
+TEST(Cases, EachRunsWithItsArgumentsAndEnvironment) {
+    expect_cases(shell_echo(),
+                 {
+                     {{"a", "b"}, "a b unset\n"},
+                     {{"x"}, "x  v\n", "", 0, {{"V", "v"}}},
+                     {{"y", "z"}, "y z unset\n", "oops\n", 3, {{"E", "oops"}, {"S", "3"}}},
+                 });
+    // Operands follow each case's own arguments.
+    const Case cases[] = {{{"first"}, "first op unset\n"}, {{}, "op  unset\n"}};
+    expect_cases(shell_echo(), cases, {"op"});
+    // A case's variable replaces the command's own.
+    expect_case(shell_echo().env("V", "base"), {{"w"}, "w  v\n", "", 0, {{"V", "v"}}});
+}
+
+TEST(Cases, AFailureNamesTheCaseAndWhatDiffers) {
+    const Case cases[] = {{{"one"}, "one  unset\n"}, {{"two", "a b"}, "two a b set\n"}};
+    EXPECT_NONFATAL_FAILURE(expect_cases(shell_echo(), cases), "case 2 of 2: sh -c \"echo");
+    EXPECT_NONFATAL_FAILURE(expect_cases(shell_echo(), cases),
+                            "two \"a b\"\nExpected standard output (12 bytes)");
+    EXPECT_NONFATAL_FAILURE(expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"S", "4"}}}),
+                            "S=4 sh -c");
+    EXPECT_NONFATAL_FAILURE(expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"S", "4"}}}),
+                            "Expected exit status 0, got:\n  exit status 4");
+    EXPECT_NONFATAL_FAILURE(
+        expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"E", "\x1b"}}}),
+        "E=\"\\x1b\" sh -c");
+}
+
 TEST(Fixture, MakesEntriesWithExactModesWhateverTheUmask) {
     const mode_t saved = umask(0777);
     Fixture fx;
