@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "test_locale.h"
 
 namespace vek {
 namespace {
@@ -42,29 +41,10 @@ TEST_F(HardLocale, AnswersForTheCategoryAsked) {
 }
 
 TEST_F(HardLocale, ANamedLocaleIsHard) {
-    char dir[] = "/tmp/vek-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/fr_FR.ISO-8859-1";
-    std::string cmd = "localedef -i fr_FR -f ISO-8859-1 " + path + " >/dev/null 2>&1";
-    int made = system(cmd.c_str());
-    struct stat sb;
-    if (stat(path.c_str(), &sb) != 0) {
-        std::string rm = std::string("rm -rf ") + dir;
-        (void)system(rm.c_str());
-        GTEST_SKIP() << "localedef could not make fr_FR.ISO-8859-1 (status " << made << ")";
-    }
-    setenv("LOCPATH", dir, 1);
-    const char *set = setlocale(LC_ALL, "fr_FR.ISO-8859-1");
-    bool hard = set && hard_locale(LC_TIME);
-    const bool bytewise = collation_is_bytewise();
-    setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    std::string rm = std::string("rm -rf ") + dir;
-    (void)system(rm.c_str());
-    ASSERT_NE(set, nullptr);
-    EXPECT_TRUE(hard);
+    ASSERT_TRUE(entered_locale("fr_FR.ISO-8859-1"));
+    EXPECT_TRUE(hard_locale(LC_TIME));
     // A language's collation has rules.
-    EXPECT_FALSE(bytewise);
+    EXPECT_FALSE(collation_is_bytewise());
 }
 
 // Where the collation is said to be bytewise, strcoll orders random byte
