@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "entries.h"
@@ -22,6 +23,7 @@
 #include "settings.h"
 #include "strftime.h"
 #include "umaxtostr.h"
+#include "widths.h"
 
 namespace vek {
 
@@ -55,18 +57,35 @@ const char *find_month_conversion(const char *fmt) {
     return nullptr;
 }
 
+// FMT with its first month conversion replaced by the padded name of month
+// MON, or null when the names are not in use or FMT has no such conversion.
+// Made once for each of the two long-format formats and each month.
+const char *month_format(const char *fmt, int mon) {
+    struct Formats {
+        const char *fmt = nullptr;
+        std::string month[12];
+        bool made[12] = {};
+    };
+    static Formats formats[2];
+    const char *pb;
+    if (!required_mon_width || strlen(fmt) > 101 || !(pb = find_month_conversion(fmt)))
+        return nullptr;
+    Formats *f = formats[0].fmt == fmt || !formats[0].fmt ? &formats[0] : &formats[1];
+    if (f->fmt != fmt) {
+        *f = Formats{};
+        f->fmt = fmt;
+    }
+    if (!f->made[mon]) {
+        f->month[mon] = std::string(fmt, pb) + abmon[mon] + (pb + 2);
+        f->made[mon] = true;
+    }
+    return f->month[mon].c_str();
+}
+
 // Formats a stamp into BUF (TIME_BUFSIZE bytes) with the month names padded
 // to one width, so that the time column lines up in every locale.
 std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int ns) {
-    char rpl_fmt[sizeof abmon[0] + 100];
-    const char *pb;
-    if (required_mon_width && strlen(fmt) <= 101 && (pb = find_month_conversion(fmt))) {
-        char *pfmt = rpl_fmt;
-        pfmt = static_cast<char *>(mempcpy(pfmt, fmt, static_cast<std::size_t>(pb - fmt)));
-        pfmt = stpcpy(pfmt, abmon[tm->tm_mon]);
-        strcpy(pfmt, pb + 2);
-        fmt = rpl_fmt;
-    }
+    if (const char *with_month = month_format(fmt, tm->tm_mon)) fmt = with_month;
     return nstrftime(buf, TIME_BUFSIZE, fmt, tm, 0, ns);
 }
 
@@ -151,11 +170,13 @@ class Line {
 char Line::buf_[Line::size];
 
 // The name column of an owner, group, author or context: NAME left-aligned
-// in WIDTH columns, or else ID right-aligned, and a space.
-void format_user_or_group(Line &line, const char *name, unsigned long id, int width) {
+// in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
+// a space.
+void format_user_or_group(Line &line, const char *name, int name_width, unsigned long id,
+                          int width) {
     if (name) {
         line.put(name);
-        line.put_spaces(static_cast<long>(width) - ostra_mbswidth(name, 0));
+        line.put_spaces(static_cast<long>(width) - name_width);
         line.put(' ');
     } else {
         char buf[INT_BUFSIZE_BOUND];
@@ -163,12 +184,9 @@ void format_user_or_group(Line &line, const char *name, unsigned long id, int wi
     }
 }
 
-void format_user(Line &line, uid_t u, int width, bool stat_ok) {
-    format_user_or_group(line, stat_ok ? user_name(u) : "?", u, width);
-}
-
-void format_group(Line &line, gid_t g, int width, bool stat_ok) {
-    format_user_or_group(line, stat_ok ? group_name(g) : "?", g, width);
+void format_id(Line &line, Id_column column, unsigned long id, int width, bool stat_ok) {
+    if (!stat_ok) column = {"?", 1};
+    format_user_or_group(line, column.name, column.width, id, width);
 }
 
 // The permission string, with the ACL marker column when some entry has one.
@@ -206,10 +224,12 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
 // Owner, group, author and context; false when none is shown.
 bool put_name_columns(Line &line, const Column_widths &w, const fileinfo *f) {
     const Settings &s = settings;
-    if (s.print_owner) format_user(line, f->stat->st_uid, w.owner_width, f->stat_ok);
-    if (s.print_group) format_group(line, f->stat->st_gid, w.group_width, f->stat_ok);
-    if (s.print_author) format_user(line, f->stat->st_uid, w.author_width, f->stat_ok);
-    if (s.print_scontext) format_user_or_group(line, f->scontext, 0, w.scontext_width);
+    const uid_t uid = f->stat->st_uid;
+    const gid_t gid = f->stat->st_gid;
+    if (s.print_owner) format_id(line, user_column(uid), uid, w.owner_width, f->stat_ok);
+    if (s.print_group) format_id(line, group_column(gid), gid, w.group_width, f->stat_ok);
+    if (s.print_author) format_id(line, user_column(uid), uid, w.author_width, f->stat_ok);
+    if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
 }
 
@@ -222,12 +242,12 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         char minorbuf[INT_BUFSIZE_BOUND];
         const int blanks_width =
             w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
-        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
+        const char *major_text = umaxtostr(major(st.st_rdev()), majorbuf);
         line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
                         static_cast<long>(strlen(major_text)));
         line.put(major_text);
         line.put(", ");
-        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
+        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev()), minorbuf),
                                      w.minor_device_number_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
@@ -242,7 +262,7 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
 // The time stamp in the recent or the old format, or as a number of
 // seconds when it cannot be formatted.
 void put_time_stamp(Line &line, const fileinfo *f) {
-    const struct timespec when = f->stat->stamp;
+    const struct timespec when = f->stat->stamp();
     struct tm when_local;
     if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
         if (timespec_less(current_time, when)) gettime(&current_time);
@@ -285,12 +305,12 @@ void put_name_and_target(std::size_t start_col, const fileinfo *f) {
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
-    return f->stat_ok && f->stat->st_ino != 0 ? umaxtostr(f->stat->st_ino, buf) : "?";
+    return f->stat_ok && f->stat->st_ino() != 0 ? umaxtostr(f->stat->st_ino(), buf) : "?";
 }
 
 const char *block_size_text(const fileinfo *f, char *buf) {
     if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks), buf,
+    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks()), buf,
                           settings.human_output_opts, 512, settings.output_block_size);
 }
 

@@ -54,8 +54,8 @@ int cmp_size(const fileinfo *a, const fileinfo *b) {
 // By the time stamp the settings chose, newest first.
 template <name_cmp cmp>
 int cmp_time(const fileinfo *a, const fileinfo *b) {
-    const struct timespec &ta = a->stat->stamp;
-    const struct timespec &tb = b->stat->stamp;
+    const struct timespec ta = a->stat->stamp();
+    const struct timespec tb = b->stat->stamp();
     if (tb.tv_sec < ta.tv_sec) return -1;
     if (tb.tv_sec > ta.tv_sec) return 1;
     int diff = static_cast<int>(tb.tv_nsec - ta.tv_nsec);
