@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "entries.h"
 #include "filemode.h"
@@ -261,7 +262,79 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
 
 // The time stamp in the recent or the old format, or as a number of
 // seconds when it cannot be formatted.
+// How much of the broken-down time a time format's text depends on: the
+// date, the minute or the second, or more (the zone, the nanoseconds, the
+// locale's own layouts, alternative forms).
+enum class Stamp_detail { date, minute, second, all };
+
+Stamp_detail detail_of(const char *fmt) {
+    Stamp_detail detail = Stamp_detail::date;
+    for (const char *p = fmt; (p = strchr(p, '%'));) {
+        ++p;
+        while (*p && strchr("_-0^#", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '\0') return Stamp_detail::all;
+        const char c = *p++;
+        if (strchr("aAbBhCdeFGgjmuUVwWyYD%nt", c)) continue;
+        if (strchr("HIklMpPR", c))
+            detail = std::max(detail, Stamp_detail::minute);
+        else if (strchr("ST", c))
+            detail = std::max(detail, Stamp_detail::second);
+        else
+            return Stamp_detail::all;
+    }
+    return detail;
+}
+
+// Time stamps already formatted, by the part of the broken-down time their
+// format reads: files of one day share their text in the old format.
+// Bounded: it starts afresh once it holds many texts.
+class Stamp_cache {
+  public:
+    // The text for TM in format WHICH (0 old, 1 recent), or null.
+    const std::string *find(int which, const char *fmt, const struct tm &tm) {
+        if (!key(which, fmt, tm)) return nullptr;
+        const auto it = texts_.find(key_);
+        return it == texts_.end() ? nullptr : &it->second;
+    }
+    // Keeps TEXT for the key find just failed on.
+    void keep(const char *text, std::size_t len) {
+        if (!keyed_) return;
+        if (texts_.size() >= 1 << 16) texts_.clear();
+        texts_.emplace(key_, std::string(text, len));
+    }
+
+  private:
+    bool key(int which, const char *fmt, const struct tm &tm) {
+        if (formats_[which] != fmt) {
+            formats_[which] = fmt;
+            details_[which] = detail_of(fmt);
+        }
+        const Stamp_detail d = details_[which];
+        keyed_ = d != Stamp_detail::all;
+        if (!keyed_) return false;
+        std::uint64_t k = static_cast<std::uint32_t>(tm.tm_year);
+        k = k << 9 | static_cast<unsigned>(tm.tm_yday);
+        k = k << 5 | (d >= Stamp_detail::minute ? static_cast<unsigned>(tm.tm_hour) : 0);
+        k = k << 6 | (d >= Stamp_detail::minute ? static_cast<unsigned>(tm.tm_min) : 0);
+        k = k << 6 | (d >= Stamp_detail::second ? static_cast<unsigned>(tm.tm_sec) : 0);
+        key_ = k << 1 | static_cast<unsigned>(which);
+        return true;
+    }
+
+    const char *formats_[2] = {};
+    Stamp_detail details_[2] = {};
+    bool keyed_ = false;
+    std::uint64_t key_ = 0;
+    std::unordered_map<std::uint64_t, std::string> texts_;
+};
+
+// The time stamp in the recent or the old format, or as a number of
+// seconds when it cannot be formatted.
 void put_time_stamp(Line &line, const fileinfo *f) {
+    static Stamp_cache cache;
     const struct timespec when = f->stat->stamp();
     struct tm when_local;
     if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
@@ -270,11 +343,18 @@ void put_time_stamp(Line &line, const fileinfo *f) {
         six_months_ago.tv_sec -= six_months;
         const bool recent =
             timespec_less(six_months_ago, when) && timespec_less(when, current_time);
+        const char *fmt = settings.long_time_format[recent];
+        if (const std::string *text = cache.find(recent, fmt, when_local)) {
+            line.put(*text);
+            line.put(' ');
+            return;
+        }
         char *p = line.reserve(TIME_BUFSIZE + 1);
         *p = '\1';  // tells an empty formatted stamp from a failure
-        const std::size_t len = align_nstrftime(p, settings.long_time_format[recent], &when_local,
-                                                static_cast<int>(when.tv_nsec));
+        const std::size_t len =
+            align_nstrftime(p, fmt, &when_local, static_cast<int>(when.tv_nsec));
         if (len != 0 || *p == '\0') {
+            cache.keep(p, len);
             p[len] = ' ';
             line.commit(len + 1);
             return;

@@ -96,8 +96,9 @@ struct Plain_bytes {
 // The length of NAME when quoting with OPTIONS copies it unchanged, one
 // column a byte; 0 when the quoting engine must handle it.
 std::size_t plain_length(const char *name, const quoting_options *options) {
+    // The listing uses two sets of options: for names and for headings.
     static Plain_bytes cache[2];
-    Plain_bytes *p = cache[0].options == options ? &cache[0] : &cache[1];
+    Plain_bytes *p = cache[0].options == options || !cache[0].options ? &cache[0] : &cache[1];
     if (p->options != options) {
         p->options = options;
         quotearg_plain_bytes(options, p->plain);

@@ -521,6 +521,39 @@ TEST(LongFormatTime, EveryStyleInTwoZones) {
         {"f", "g"});
 }
 
+// Entries that share a day, a minute or a second share parts of their time
+// text, and never more than their format shows: the same day at other hours,
+// the same minute at other seconds, the same second at other nanoseconds.
+TEST(LongFormatTime, StampsThatShareADayKeepTheirOwnText) {
+    Fixture fx;
+    const time_t day = 1000000000 - 1000000000 % 86400;  // 2001-09-09 00:00 UTC
+    struct Entry {
+        const char *name;
+        timespec when;
+    } const entries[] = {
+        {"a", stamp(day + 3600, 1)}, {"b", stamp(day + 3600, 2)},  {"c", stamp(day + 3601, 0)},
+        {"d", stamp(day + 3660, 0)}, {"e", stamp(day + 7200, 0)},  {"f", stamp(day + 86400, 0)},
+        {"g", stamp(day + 3600, 1)}, {"h", stamp(day + 86399, 5)},
+    };
+    for (const Entry &e : entries)
+        fx.file(e.name).times(e.name, e.when);
+    for (const char *format : {"%F", "%e %b %H:%M", "%T", "%T.%N", "%s", "%F %R %z"}) {
+        std::string expected = "total 0\n";
+        for (const Entry &e : entries) {
+            std::string text = utc_text(e.when.tv_sec, format);
+            const std::string::size_type at = text.find("%N");
+            if (at != std::string::npos) {
+                char ns[16];
+                snprintf(ns, sizeof ns, "%09ld", e.when.tv_nsec);
+                text.replace(at, 2, ns);
+            }
+            expected += "-rw-r--r-- 1 0 " + text + " " + e.name + "\n";
+        }
+        expect_case(vek_in(fx).env("TZ", "UTC").arg("-log"),
+                    {{std::string("--time-style=+") + format}, expected});
+    }
+}
+
 TEST(LongFormatTime, TimeStyleFromTheEnvironment) {
     Fixture fx;
     fx.file("f").times("f", kOld);
