@@ -294,7 +294,11 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
         }
     }
 
-    f.name = table.names.copy(name);
+    const std::size_t len = strlen(name);
+    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
+    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
+    memcpy(p, &index, sizeof index);
+    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
     table.cwd_file.push_back(f);
     table.cwd_n_used++;
     return blocks;

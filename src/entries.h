@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -108,6 +109,14 @@ struct fileinfo {
 // A directory, whether named on the command line or found in one.
 inline bool is_directory(const fileinfo *f) {
     return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
+}
+
+// Each entry's name is kept just after the entry's index in cwd_file, so
+// that a sort of names alone can find their entries again.
+inline std::uint32_t entry_index_of_name(const char *name) {
+    std::uint32_t index;
+    memcpy(&index, name - sizeof index, sizeof index);
+    return index;
 }
 
 struct Entry_table {
