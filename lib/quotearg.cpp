@@ -184,7 +184,10 @@ bool quote_pass(Sink &out, const char *arg, std::size_t argsize, quoting_style &
         case clocale_quoting_style:
         case custom_quoting_style:
             if (style != custom_quoting_style) {
+                // TRANSLATORS: the opening quote mark around names and
+                // arguments in messages and in the locale quoting style.
                 left_quote = gettext_quote("`", style);
+                // TRANSLATORS: the closing quote mark, to match the opening one.
                 right_quote = gettext_quote("'", style);
             }
             // A custom style chosen without its quote strings.
