@@ -252,7 +252,7 @@ void write_bash(std::ostream &out, const std::vector<Option> &options) {
         << joined({std::begin(program_names), std::end(program_names)}) << "\n";
 }
 
-// A description inside the brackets of a zsh option specification.
+// A description inside the brackets of an option of zsh's _arguments.
 std::string zsh_description(const std::string &s) {
     std::string out;
     for (char c : s) {
@@ -278,10 +278,10 @@ void write_zsh(std::ostream &out, const std::vector<Option> &options) {
             action = (o.has_arg == optional_argument ? "::" : ":") + message + ":";
             action += o.words.empty() ? " " : "(" + joined(o.words) + ")";
         }
-        std::string spec = "[";
-        spec += zsh_description(o.description);
-        spec += ']';
-        spec += action;
+        std::string details = "[";
+        details += zsh_description(o.description);
+        details += ']';
+        details += action;
         const std::string long_form = o.long_name.empty()
                                           ? ""
                                           : "--" + o.long_name +
@@ -292,12 +292,12 @@ void write_zsh(std::ostream &out, const std::vector<Option> &options) {
             o.short_name ? std::string("-") + o.short_name + (o.has_arg ? "+" : "") : "";
         out << "    ";
         if (o.long_name == "help" || o.long_name == "version") {
-            out << sh_quoted("(- *)" + long_form + spec);
+            out << sh_quoted("(- *)" + long_form + details);
         } else if (!short_form.empty() && !long_form.empty()) {
             out << sh_quoted("(-" + std::string(1, o.short_name) + " --" + o.long_name + ")") << "{"
-                << short_form << "," << long_form << "}" << sh_quoted(spec);
+                << short_form << "," << long_form << "}" << sh_quoted(details);
         } else {
-            out << sh_quoted((long_form.empty() ? short_form : long_form) + spec);
+            out << sh_quoted((long_form.empty() ? short_form : long_form) + details);
         }
         out << " \\\n";
     }
