@@ -5,7 +5,7 @@
 //
 //   make_completions HELP_TEXT BASH_FILE ZSH_FILE FISH_FILE
 #include <cctype>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -99,7 +99,8 @@ std::map<std::string, Help_item> read_help(std::istream &in) {
             std::istringstream names(column);
             std::string name;
             while (std::getline(names, name, ',')) {
-                name = single_spaced(name.substr(name.find_first_not_of(' ')));
+                name = single_spaced(name);
+                if (name.empty()) continue;
                 std::size_t end = name.find_first_of("=[");
                 if (end != std::string::npos) {
                     std::size_t start = name.find_first_not_of("=[", end);
