@@ -165,7 +165,7 @@ void set_time_style(Settings &s, const char *time_style_option) {
     } else {
         int res = argmatch(style, time_style_args, time_style_types, sizeof time_style_types[0]);
         if (res < 0) {
-            argmatch_invalid("time style", style, res);
+            argmatch_invalid(translate("time style"), style, res);
             fputs(translate("Valid arguments are:\n"), stderr);
             for (const char *const *p = time_style_args; *p; p++)
                 fprintf(stderr, "  - [posix-]%s\n", *p);

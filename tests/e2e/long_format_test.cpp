@@ -627,10 +627,11 @@ TEST(LongFormatTime, MonthNamesPaddedToTheWidestOfTheLocale) {
     Fixture fx;
     fx.file("a").file("b").times("a", utc(2001, 2, 9)).times("b", utc(2001, 5, 9));
     // "févr." and "mai" take five columns each; only the plain %b is padded.
+    // The locale style's formats are the French catalogue's, day first.
     expect_cases(vek_in(fx).locale("fr_FR.UTF-8"), {
                                                        {{"-log", "a", "b"}, text(R"(
--rw-r--r-- 1 0 févr.  9  2001 a
--rw-r--r-- 1 0 mai    9  2001 b
+-rw-r--r-- 1 0  9 févr.  2001 a
+-rw-r--r-- 1 0  9 mai    2001 b
 )")},
                                                        {{"-log", "--time-style=+[%b|%-b|%%b]", "b"},
                                                         "-rw-r--r-- 1 0 [mai  |mai|%b] b\n"},
