@@ -15,7 +15,8 @@ namespace vek {
 // Bytes of listing text written to standard output so far.
 extern std::size_t nimbe_pos;
 
-// Gives standard output a large buffer when it is not a terminal.
+// Gives standard output a large buffer when it is not a terminal, and
+// standard error a line buffer.
 void init_output();
 
 // Copies into the stream's buffer when it has room, as putc does; the

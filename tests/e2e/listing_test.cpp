@@ -336,3 +336,36 @@ TEST(ProgramName, DiagnosticsUseTheInvokedName) {
 
 }  // namespace
 }  // namespace vek::e2e
+
+namespace vek::e2e {
+namespace {
+
+// Large buffers stay off the stack: listings, long lines, colour and
+// diagnostics all run within a 16 KiB stack.  (The sanitizers' own frames
+// need more, so their build skips this.)
+TEST(SmallStack, ListingsAndDiagnosticsFitIn16KiB) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need a larger stack";
+#endif
+    Fixture fx;
+    fx.file("d/a", "abc").file("d/b").symlink("d/l", "a").dir("d/sub").file("d/sub/x");
+    const std::string bin = program("vek").substr(0, program("vek").rfind('/'));
+    const Command base = Command("/bin/sh")
+                             .cwd(fx.root())
+                             .env("PATH", bin + ":/usr/bin:/bin")
+                             .args({"-c", "ulimit -s 16 && exec vek \"$@\"", "sh"});
+    const std::string l = "-rw-r--r-- 1 3  d/a\n-rw-r--r-- 1 0  d/b\nlrwxrwxrwx 1 1  d/l -> a\n";
+    expect_cases(
+        base,
+        {
+            {{"-1", "d"}, lines({"a", "b", "l", "sub"})},
+            {{"-og", "--time-style=+", "d/a", "d/b", "d/l"}, l},
+            {{"-R", "-1", "d/sub"}, "d/sub:\nx\n"},
+            {{"--color=always", "-1", "d/sub"}, "x\n"},
+            {{"-1", "nosuch"}, "", "vek: cannot access nosuch: No such file or directory\n", 2},
+            {{"-w", "x"}, "", "vek: invalid line width: x\n", 2},
+        });
+}
+
+}  // namespace
+}  // namespace vek::e2e
