@@ -28,9 +28,11 @@
 
 namespace vek {
 
-struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
-
 namespace {
+
+// The clock as last read; starts at a marker that makes the first time
+// stamp read it.
+struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
 
 constexpr std::size_t MAX_MON_WIDTH = 5;
 // Room for the longest month name of any locale, after alignment.

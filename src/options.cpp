@@ -381,11 +381,14 @@ void derive_quoting_options(Decoding &d) {
     s.filename_quoting_options = {};
     set_quoting_style(&s.filename_quoting_options, d.style);
     if (d.style == escape_quoting_style) set_char_quoting(&s.filename_quoting_options, ' ', 1);
-    if (s.indicator_style == file_type || s.indicator_style == classify) {
-        const int first = static_cast<int>(s.indicator_style) - static_cast<int>(file_type);
-        for (const char *p = &"*=>@|"[first]; *p; p++)
-            set_char_quoting(&s.filename_quoting_options, *p, 1);
-    }
+    // The characters the indicators use: -F adds '*' to those of --file-type.
+    static constexpr char file_type_indicators[] = "=>@|";
+    static constexpr char classify_indicators[] = "*=>@|";
+    const char *indicators = s.indicator_style == classify    ? classify_indicators
+                             : s.indicator_style == file_type ? file_type_indicators
+                                                              : "";
+    for (const char *p = indicators; *p; p++)
+        set_char_quoting(&s.filename_quoting_options, *p, 1);
 
     s.dirname_quoting_options = {};
     set_quoting_style(&s.dirname_quoting_options, d.style);

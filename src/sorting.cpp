@@ -146,7 +146,7 @@ const void **slots_of(fileinfo **v) {
 }
 
 void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
-    mpsort(slots_of(v), n, cmp);
+    mpsort(v, n, cmp);
 }
 
 // Sorts the names of the N entries at BASE into the slots of V, then turns
