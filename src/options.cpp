@@ -381,9 +381,10 @@ void derive_quoting_options(Decoding &d) {
     s.filename_quoting_options = {};
     set_quoting_style(&s.filename_quoting_options, d.style);
     if (d.style == escape_quoting_style) set_char_quoting(&s.filename_quoting_options, ' ', 1);
-    // The characters the indicators use: -F adds '*' to those of --file-type.
-    static constexpr char file_type_indicators[] = "=>@|";
-    static constexpr char classify_indicators[] = "*=>@|";
+    // The characters the indicators use are escaped in names, all of them
+    // with --file-type; -F leaves '*' alone.
+    static constexpr char file_type_indicators[] = "*=>@|";
+    static constexpr char classify_indicators[] = "=>@|";
     const char *indicators = s.indicator_style == classify    ? classify_indicators
                              : s.indicator_style == file_type ? file_type_indicators
                                                               : "";
