@@ -32,17 +32,17 @@ void *Arena::allocate_slow(std::size_t size, std::size_t align) {
     return allocate(size, align);
 }
 
-void Arena::reset() {
-    if (blocks_.empty()) return;
-    // Keep only the largest block, the one a listing of this size needs.
-    auto largest = std::max_element(blocks_.begin(), blocks_.end(),
-                                    [](const Block &a, const Block &b) { return a.size < b.size; });
-    const Block keep = *largest;
+void Arena::reset_blocks() {
+    // One block as large as all of them, so that a listing of the same size
+    // fits in it next time.
+    const std::size_t total = capacity();
     for (const Block &b : blocks_)
-        if (b.data != keep.data) free(b.data);
-    blocks_.assign(1, keep);
-    next_ = keep.data;
-    end_ = keep.data + keep.size;
+        free(b.data);
+    blocks_.clear();
+    char *data = static_cast<char *>(xmalloc(total));
+    blocks_.push_back({data, total});
+    next_ = data;
+    end_ = data + total;
 }
 
 std::size_t Arena::capacity() const {

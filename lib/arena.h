@@ -1,6 +1,7 @@
 // A bump allocator for many small objects that die together: blocks are
 // carved in order and never move, so pointers into them stay valid until
-// the arena is reset; a reset keeps the largest block for the next round.
+// the arena is reset; a reset keeps one block as large as all the blocks
+// were, for the next round.
 // Allocation failure ends the program through xalloc_die.
 #pragma once
 #include <cstddef>
@@ -43,13 +44,20 @@ class Arena {
     }
 
     // Forgets every allocation.
-    void reset();
+    void reset() {
+        if (blocks_.size() <= 1) {
+            next_ = blocks_.empty() ? nullptr : blocks_[0].data;
+            return;
+        }
+        reset_blocks();
+    }
 
     // Bytes held in blocks, used or not.
     std::size_t capacity() const;
 
   private:
     void *allocate_slow(std::size_t size, std::size_t align);
+    void reset_blocks();
 
     struct Block {
         char *data;

@@ -1,6 +1,7 @@
 #include "filevercmp.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace vek {
@@ -117,6 +118,41 @@ int filevercmp(const char *s1, const char *s2) {
 
     const int result = verrevcmp(s1, len1, s2, len2);
     return result ? result : simple;
+}
+
+filevercmp_key filevercmp_prepare(const char *name) {
+    filevercmp_key k{};
+    if (!*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return k;
+    k.hidden = *name == '.';
+    const char *start = name + k.hidden;
+    const char *end = start;
+    const char *suffix = match_suffix(&end);
+    const auto len = static_cast<std::size_t>(end - start);
+    const auto prefix = static_cast<std::size_t>((suffix ? suffix : end) - start);
+    if (len > UINT32_MAX) return k;
+    k.prepared = true;
+    k.has_suffix = suffix != nullptr;
+    k.prefix_len = static_cast<std::uint32_t>(prefix);
+    k.len = static_cast<std::uint32_t>(len);
+    return k;
+}
+
+int filevercmp_prepared(const char *s1, const filevercmp_key &k1, const char *s2,
+                        const filevercmp_key &k2) {
+    if (!k1.prepared || !k2.prepared) return filevercmp(s1, s2);
+    // Different names, as one is hidden and the other not.
+    if (k1.hidden != k2.hidden) return k1.hidden ? -1 : 1;
+
+    const char *start1 = s1 + k1.hidden;
+    const char *start2 = s2 + k2.hidden;
+    std::size_t len1 = k1.prefix_len;
+    std::size_t len2 = k2.prefix_len;
+    if ((k1.has_suffix || k2.has_suffix) && len1 == len2 && strncmp(start1, start2, len1) == 0) {
+        len1 = k1.len;
+        len2 = k2.len;
+    }
+    const int result = verrevcmp(start1, len1, start2, len2);
+    return result ? result : strcmp(s1, s2);
 }
 
 }  // namespace vek

@@ -160,27 +160,34 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
     unsigned base = opts & human_base_1024 ? 1024 : 1000;
     int exponent = -1;
 
+    std::uintmax_t amt;
+    unsigned tenths;
+    unsigned rounding;
+    const bool exact = exact_amount(n, from_block_size, to_block_size, &amt, &tenths, &rounding);
+
+    // The locale's texts matter only to fractions and digit groups, and
+    // asking for them costs more than a plain number.
     const char *decimal_point = ".";
     std::size_t decimal_pointlen = 1;
     const char *thousands_sep = "";
-    const lconv *l = localeconv();
-    std::size_t pointlen = strlen(l->decimal_point);
-    if (0 < pointlen && pointlen <= locale_text_max) {
-        decimal_point = l->decimal_point;
-        decimal_pointlen = pointlen;
+    const char *grouping = "";
+    if (!exact || (opts & (human_autoscale | human_group_digits))) {
+        const lconv *l = localeconv();
+        std::size_t pointlen = strlen(l->decimal_point);
+        if (0 < pointlen && pointlen <= locale_text_max) {
+            decimal_point = l->decimal_point;
+            decimal_pointlen = pointlen;
+        }
+        grouping = l->grouping;
+        if (strlen(l->thousands_sep) <= locale_text_max) thousands_sep = l->thousands_sep;
     }
-    const char *grouping = l->grouping;
-    if (strlen(l->thousands_sep) <= locale_text_max) thousands_sep = l->thousands_sep;
 
     // The number is built right to left, ending where the suffix starts.
     char *psuffix = buf + LONGEST_HUMAN_READABLE - 1 - suffix_length_max;
     char *p = psuffix;
     char *integerlim;
 
-    std::uintmax_t amt;
-    unsigned tenths;
-    unsigned rounding;
-    if (exact_amount(n, from_block_size, to_block_size, &amt, &tenths, &rounding)) {
+    if (exact) {
         if (opts & human_autoscale) {
             exponent = 0;
             if (base <= amt) {

@@ -14,9 +14,11 @@ namespace {
 
 int unibyte_width(const unsigned char *p, const unsigned char *plimit, int flags) {
     int width = 0;
+    // The locale's character class table, as isprint reads it.
+    const unsigned short *classes = *__ctype_b_loc();
     for (; p < plimit; p++) {
         if (width == INT_MAX) return INT_MAX;
-        if (isprint(*p))
+        if (classes[*p] & _ISprint)
             width++;
         else if (flags & MBSW_REJECT_UNPRINTABLE)
             return -1;

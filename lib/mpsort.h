@@ -16,4 +16,11 @@ using comparison_function = int (*)(const void *, const void *);
 // Equal elements keep their input order.
 void mpsort(const void **base, std::size_t n, comparison_function cmp);
 
+// The same for an array of pointers to T, which CMP receives as untyped
+// pointers.
+template <typename T>
+void mpsort(T **base, std::size_t n, comparison_function cmp) {
+    mpsort(const_cast<const void **>(reinterpret_cast<void **>(base)), n, cmp);
+}
+
 }  // namespace vek

@@ -206,7 +206,10 @@ Setup set_up(const Pass_options &o) {
             const char *left_quote = o.left_quote;
             const char *right_quote = o.right_quote;
             if (o.style != custom_quoting_style) {
+                // TRANSLATORS: the opening quote mark around names and
+                // arguments in messages and in the locale quoting style.
                 left_quote = gettext_quote("`", o.style);
+                // TRANSLATORS: the closing quote mark, to match the opening one.
                 right_quote = gettext_quote("'", o.style);
             }
             // A custom style chosen without its quote strings.
@@ -694,6 +697,11 @@ void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
         if (c_maybe && (b == '"' || (b == '?' && (p->flags & QA_SPLIT_TRIGRAPHS)))) continue;
         plain[c] = true;
     }
+}
+
+bool quotearg_is_identity(const quoting_options *o) {
+    const quoting_options *p = options_or_default(o);
+    return p->style == literal_quoting_style && !(p->flags & QA_ESCAPE_UNPRINTABLE);
 }
 
 }  // namespace vek

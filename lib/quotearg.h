@@ -61,6 +61,9 @@ std::size_t quotearg_buffer(char *buffer, std::size_t buffersize, const char *ar
 // one display column a byte, in the current locale.  Only printable ASCII
 // can be marked, and nothing is for the styles that always add quotes.
 void quotearg_plain_bytes(const quoting_options *o, bool plain[256]);
+// True when quoting with O copies every argument without NUL bytes
+// unchanged, whatever bytes it holds.
+bool quotearg_is_identity(const quoting_options *o);
 char *quotearg_alloc(const char *arg, std::size_t argsize, const quoting_options *o);
 char *quotearg_alloc_mem(const char *arg, std::size_t argsize, std::size_t *size,
                          const quoting_options *o);

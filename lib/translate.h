@@ -4,6 +4,10 @@
 #include <libintl.h>
 #include <locale.h>
 
+// Marks a message for the catalogue where it is defined, when it is looked
+// up elsewhere.
+#define N_(text) text
+
 namespace vek {
 
 inline const char *translate(const char *msgid) {

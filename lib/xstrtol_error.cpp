@@ -12,14 +12,14 @@ void xstrtol_fatal(strtol_error err, int opt_idx, char c, const struct option *l
     const char *msgid;
     switch (err) {
         case LONGINT_INVALID:
-            msgid = "invalid %s%s argument '%s'";
+            msgid = N_("invalid %s%s argument '%s'");
             break;
         case LONGINT_INVALID_SUFFIX_CHAR:
         case LONGINT_INVALID_SUFFIX_CHAR_WITH_OVERFLOW:
-            msgid = "invalid suffix in %s%s argument '%s'";
+            msgid = N_("invalid suffix in %s%s argument '%s'");
             break;
         case LONGINT_OVERFLOW:
-            msgid = "%s%s argument '%s' too large";
+            msgid = N_("%s%s argument '%s' too large");
             break;
         default:
             abort();

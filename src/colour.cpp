@@ -53,8 +53,6 @@ char *color_buf = nullptr;
 bool used_color = false;
 
 sigset_t caught_signals;
-volatile sig_atomic_t interrupt_signal;
-volatile sig_atomic_t stop_signal_count;
 
 constexpr int sig[] = {SIGTSTP, SIGALRM, SIGHUP,  SIGINT,    SIGPIPE, SIGQUIT,
                        SIGTERM, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ};
@@ -521,7 +519,10 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     return true;
 }
 
-void process_signals() {
+volatile sig_atomic_t interrupt_signal;
+volatile sig_atomic_t stop_signal_count;
+
+void process_signals_recorded() {
     while (interrupt_signal || stop_signal_count) {
         if (used_color) restore_default_color();
         flush_stdout();

@@ -2,6 +2,8 @@
 // used around entry names, and the signal handling that keeps the terminal
 // in its default rendition when a coloured listing is interrupted or stopped.
 #pragma once
+#include <signal.h>
+
 #include <array>
 #include <cstddef>
 
@@ -73,6 +75,11 @@ void prep_non_filename_text();
 void set_normal_color();
 // Acts on signals recorded while colour output was active: restores the
 // default rendition, flushes, then stops or ends the process.
-void process_signals();
+void process_signals_recorded();
+extern volatile sig_atomic_t interrupt_signal;
+extern volatile sig_atomic_t stop_signal_count;
+inline void process_signals() {
+    if (interrupt_signal || stop_signal_count) process_signals_recorded();
+}
 
 }  // namespace vek

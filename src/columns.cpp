@@ -189,13 +189,16 @@ void indent(std::size_t from, std::size_t to) {
     }
 }
 
+void print_entry_line(const Column_widths &w, const fileinfo *f) {
+    print_file_name_and_frills(w, f, 0);
+    put_counted('\n');
+}
+
 void print_current_files(const Entry_table &t) {
     switch (settings.format) {
         case Format::one_per_line:
-            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
-                print_file_name_and_frills(t.widths, t.sorted_file[i], 0);
-                put_counted('\n');
-            }
+            for (std::size_t i = 0; i < t.cwd_n_used; i++)
+                print_entry_line(t.widths, t.sorted_file[i]);
             break;
         case Format::many_per_line:
             print_many_per_line(t);

@@ -226,9 +226,9 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         if (next) {
             if (!file_ignored(next->d_name)) {
                 total_blocks += gobble_file(table, next->d_name, type_of_dirent(next), false, name);
-                if (streaming) {
-                    sort_files(table);
-                    print_current_files(table);
+                // Unsorted, one a line: each entry is written as it is read.
+                if (streaming && !table.cwd_file.empty()) {
+                    print_entry_line(table.widths, &table.cwd_file[0]);
                     clear_files(table);
                 }
             }

@@ -32,7 +32,7 @@ using enum Filetype;
 using enum Dereference_symlink;
 
 // The status of every entry that has none.
-constexpr file_status no_status{};
+constexpr full_file_status no_status{};
 
 // True for "." and ".." and for names ending in "/." or "/..".
 bool dot_or_dotdot(const char *file_name) {
@@ -122,10 +122,11 @@ int fetch_status(const Location &at, bool command_line_arg, struct stat *st) {
 
 // The path to ask about an entry's ACL, which has no call relative to a
 // directory: PATH itself unless it is too long to resolve, then a short
-// path through the open directory.
-std::string acl_query_path(const Location &at, const char *path) {
+// path through the open directory, built in SPARE.
+const char *acl_query_path(const Location &at, const char *path, std::string &spare) {
     if (at.fd == AT_FDCWD || strlen(path) < PATH_MAX) return path;
-    return "/proc/self/fd/" + std::to_string(at.fd) + "/" + at.file;
+    spare = "/proc/self/fd/" + std::to_string(at.fd) + "/" + at.file;
+    return spare.c_str();
 }
 
 // DIRNAME and NAME joined into DEST, which has room for both, a slash and
@@ -177,7 +178,7 @@ void examine_link(Entry_table &table, fileinfo *f, const Location &at, Joined_na
         file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         return;
     }
-    f->linkname = table.arena.copy(target);
+    f->linkname = table.names.copy(target);
     free(target);
 
     if (!(s.indicator_style == Indicator_style::file_type ||
@@ -202,34 +203,42 @@ void examine_link(Entry_table &table, fileinfo *f, const Location &at, Joined_na
     }
 }
 
-file_status compact(const struct stat &st) {
-    file_status c;
+// The status record of ST, in TABLE's arena.
+const file_status *keep_status(Entry_table &table, const struct stat &st) {
+    struct timespec stamp;
     switch (settings.time_type) {
         case Time_type::time_ctime:
-            c.stamp = st.st_ctim;
+            stamp = st.st_ctim;
             break;
         case Time_type::time_atime:
-            c.stamp = st.st_atim;
+            stamp = st.st_atim;
             break;
         default:
-            c.stamp = st.st_mtim;
+            stamp = st.st_mtim;
             break;
     }
-    c.st_size = st.st_size;
-    c.st_blocks = st.st_blocks;
-    c.st_ino = st.st_ino;
-    c.st_nlink = st.st_nlink;
-    c.st_rdev = st.st_rdev;
-    c.st_mode = st.st_mode;
-    c.st_uid = st.st_uid;
-    c.st_gid = st.st_gid;
+    file_status *c;
+    if (has_status_extra(st.st_mode)) {
+        full_file_status *full = table.statuses.make<full_file_status>();
+        full->extra = {st.st_ino, st.st_blocks, st.st_rdev};
+        c = &full->status;
+    } else {
+        c = table.statuses.make<file_status>();
+    }
+    c->stamp_sec = stamp.tv_sec;
+    c->stamp_nsec = static_cast<std::int32_t>(stamp.tv_nsec);
+    c->st_mode = st.st_mode;
+    c->st_uid = st.st_uid;
+    c->st_gid = st.st_gid;
+    c->st_size = st.st_size;
+    c->st_nlink = st.st_nlink;
     return c;
 }
 
 // Fills F's status and what the output needs of it; false, after
 // reporting, when the status cannot be fetched.
 bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
-             bool command_line_arg) {
+             bool command_line_arg, std::uintmax_t *blocks) {
     const Settings &s = settings;
     struct stat st;
     if (fetch_status(at, command_line_arg, &st) != 0) {
@@ -237,14 +246,14 @@ bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &j
         return false;
     }
     f->stat_ok = true;
-    file_status *status = table.arena.make<file_status>();
-    *status = compact(st);
-    f->stat = status;
+    f->stat = keep_status(table, st);
+    *blocks = static_cast<std::uintmax_t>(st.st_blocks);
 
     const bool long_format = s.format == Format::long_format;
     if (long_format) {
         const char *path = joined.get();
-        const int n = file_has_acl_cache(acl_query_path(at, path).c_str(), st);
+        std::string spare;
+        const int n = file_has_acl_cache(acl_query_path(at, path, spare), st);
         const int err = errno;
         f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
@@ -264,7 +273,7 @@ bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &j
     else
         f->filetype = normal;
 
-    widen_counters(table.widths, *status);
+    widen_counters(table.widths, *f->stat);
     return true;
 }
 
@@ -273,7 +282,7 @@ bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &j
 std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname) {
     fileinfo f{};
-    f.stat = &no_status;
+    f.stat = &no_status.status;
     f.filetype = type;
 
     std::uintmax_t blocks = 0;
@@ -283,15 +292,17 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
         const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
         const Location at =
             in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
-        if (examine(table, &f, at, joined, command_line_arg))
-            blocks = static_cast<std::uintmax_t>(f.stat->st_blocks);
-        else if (command_line_arg)
-            return 0;  // not listed
-        else
+        if (!examine(table, &f, at, joined, command_line_arg, &blocks)) {
+            if (command_line_arg) return 0;  // not listed
             widen_counters_for_unknown(table.widths);
+        }
     }
 
-    f.name = table.arena.copy(name);
+    const std::size_t len = strlen(name);
+    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
+    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
+    memcpy(p, &index, sizeof index);
+    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
     table.cwd_file.push_back(f);
     table.cwd_n_used++;
     return blocks;
@@ -300,7 +311,7 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
 void sort_files(Entry_table &table) {
     const std::size_t n = table.cwd_file.size();
     // The sort needs n / 2 slots of scratch space behind the n entries.
-    table.sorted_file.resize(n + n / 2);
+    if (table.sorted_file.size() < n + n / 2) table.sorted_file.resize(n + n / 2);
     for (std::size_t i = 0; i < n; i++)
         table.sorted_file[i] = &table.cwd_file[i];
     table.cwd_n_used = n;
@@ -336,7 +347,12 @@ void clear_files(Entry_table &table) {
     table.cwd_file.clear();
     table.cwd_n_used = 0;
     table.widths = {};
-    table.arena.reset();
+    table.names.reset();
+    table.statuses.reset();
+}
+
+bool has_status_extra(mode_t mode) {
+    return settings.print_inode || settings.print_block_size || S_ISCHR(mode) || S_ISBLK(mode);
 }
 
 void file_failure(bool serious, const char *message, const char *file) {

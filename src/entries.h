@@ -1,13 +1,14 @@
 // The entry table: every listed name, from the command line or from one
 // directory, with its status when the output needs it, the display order,
 // and the running column widths of the entries added since the table was
-// last emptied. The table's arena owns every name, link target and status
+// last emptied. The table's arenas own every name, link target and status
 // record; clear_files releases them all at once.
 #pragma once
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -37,19 +38,56 @@ enum class Acl_type : unsigned char { ACL_T_NONE, ACL_T_SELINUX_ONLY, ACL_T_YES 
 // The security context shown when none can be looked up.
 inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
 
-// The parts of a file's status the listing shows or sorts by. `stamp` is the
-// time stamp the settings chose (modification, change or access).
+// The parts of a file's status the listing shows or sorts by, kept small:
+// the time stamp is the one the settings chose (modification, change or
+// access), and the inode number, block count and device number follow only
+// when the listing shows them (has_status_extra).
 struct file_status {
-    struct timespec stamp;
-    off_t st_size;
-    blkcnt_t st_blocks;
-    ino_t st_ino;
-    nlink_t st_nlink;
-    dev_t st_rdev;
+    std::int64_t stamp_sec;
+    std::int32_t stamp_nsec;
     mode_t st_mode;
     uid_t st_uid;
     gid_t st_gid;
+    off_t st_size;
+    nlink_t st_nlink;
+
+    struct timespec stamp() const {
+        return {stamp_sec, stamp_nsec};
+    }
+    ino_t st_ino() const;
+    blkcnt_t st_blocks() const;
+    dev_t st_rdev() const;
 };
+
+struct file_status_extra {
+    ino_t st_ino;
+    blkcnt_t st_blocks;
+    dev_t st_rdev;
+};
+
+// A status with its extra part, allocated as one.
+struct full_file_status {
+    file_status status;
+    file_status_extra extra;
+};
+
+// Whether the status of a file of MODE carries its extra part: when the
+// listing shows inode numbers or block counts, and for devices.
+bool has_status_extra(mode_t mode);
+
+inline const file_status_extra &status_extra(const file_status &st) {
+    // The status is the first member of the record it was allocated in.
+    return reinterpret_cast<const full_file_status &>(st).extra;
+}
+inline ino_t file_status::st_ino() const {
+    return has_status_extra(st_mode) ? status_extra(*this).st_ino : 0;
+}
+inline blkcnt_t file_status::st_blocks() const {
+    return has_status_extra(st_mode) ? status_extra(*this).st_blocks : 0;
+}
+inline dev_t file_status::st_rdev() const {
+    return has_status_extra(st_mode) ? status_extra(*this).st_rdev : 0;
+}
 
 struct fileinfo {
     char *name;
@@ -73,6 +111,14 @@ inline bool is_directory(const fileinfo *f) {
     return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
 }
 
+// Each entry's name is kept just after the entry's index in cwd_file, so
+// that a sort of names alone can find their entries again.
+inline std::uint32_t entry_index_of_name(const char *name) {
+    std::uint32_t index;
+    memcpy(&index, name - sizeof index, sizeof index);
+    return index;
+}
+
 struct Entry_table {
     std::vector<fileinfo> cwd_file;  // in the order the entries were added
     // The first cwd_n_used slots are the entries in display order; the rest
@@ -80,7 +126,8 @@ struct Entry_table {
     std::vector<fileinfo *> sorted_file;
     std::size_t cwd_n_used = 0;
     Column_widths widths;
-    Arena arena;
+    Arena names;     // names and link targets
+    Arena statuses;  // status records
     // The directory being read, for status calls relative to it.
     int dir_fd = -1;
 };

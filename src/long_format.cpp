@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "entries.h"
 #include "filemode.h"
@@ -22,12 +24,15 @@
 #include "settings.h"
 #include "strftime.h"
 #include "umaxtostr.h"
+#include "widths.h"
 
 namespace vek {
 
-struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
-
 namespace {
+
+// The clock as last read; starts at a marker that makes the first time
+// stamp read it.
+struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
 
 constexpr std::size_t MAX_MON_WIDTH = 5;
 // Room for the longest month name of any locale, after alignment.
@@ -57,18 +62,35 @@ const char *find_month_conversion(const char *fmt) {
     return nullptr;
 }
 
+// FMT with its first month conversion replaced by the padded name of month
+// MON, or null when the names are not in use or FMT has no such conversion.
+// Made once for each of the two long-format formats and each month.
+const char *month_format(const char *fmt, int mon) {
+    struct Formats {
+        const char *fmt = nullptr;
+        std::string month[12];
+        bool made[12] = {};
+    };
+    static Formats formats[2];
+    const char *pb;
+    if (!required_mon_width || strlen(fmt) > 101 || !(pb = find_month_conversion(fmt)))
+        return nullptr;
+    Formats *f = formats[0].fmt == fmt || !formats[0].fmt ? &formats[0] : &formats[1];
+    if (f->fmt != fmt) {
+        *f = Formats{};
+        f->fmt = fmt;
+    }
+    if (!f->made[mon]) {
+        f->month[mon] = std::string(fmt, pb) + abmon[mon] + (pb + 2);
+        f->made[mon] = true;
+    }
+    return f->month[mon].c_str();
+}
+
 // Formats a stamp into BUF (TIME_BUFSIZE bytes) with the month names padded
 // to one width, so that the time column lines up in every locale.
 std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int ns) {
-    char rpl_fmt[sizeof abmon[0] + 100];
-    const char *pb;
-    if (required_mon_width && strlen(fmt) <= 101 && (pb = find_month_conversion(fmt))) {
-        char *pfmt = rpl_fmt;
-        pfmt = static_cast<char *>(mempcpy(pfmt, fmt, static_cast<std::size_t>(pb - fmt)));
-        pfmt = stpcpy(pfmt, abmon[tm->tm_mon]);
-        strcpy(pfmt, pb + 2);
-        fmt = rpl_fmt;
-    }
+    if (const char *with_month = month_format(fmt, tm->tm_mon)) fmt = with_month;
     return nstrftime(buf, TIME_BUFSIZE, fmt, tm, 0, ns);
 }
 
@@ -153,11 +175,13 @@ class Line {
 char Line::buf_[Line::size];
 
 // The name column of an owner, group, author or context: NAME left-aligned
-// in WIDTH columns, or else ID right-aligned, and a space.
-void format_user_or_group(Line &line, const char *name, unsigned long id, int width) {
+// in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
+// a space.
+void format_user_or_group(Line &line, const char *name, int name_width, unsigned long id,
+                          int width) {
     if (name) {
         line.put(name);
-        line.put_spaces(static_cast<long>(width) - ostra_mbswidth(name, 0));
+        line.put_spaces(static_cast<long>(width) - name_width);
         line.put(' ');
     } else {
         char buf[INT_BUFSIZE_BOUND];
@@ -165,12 +189,9 @@ void format_user_or_group(Line &line, const char *name, unsigned long id, int wi
     }
 }
 
-void format_user(Line &line, uid_t u, int width, bool stat_ok) {
-    format_user_or_group(line, stat_ok ? user_name(u) : "?", u, width);
-}
-
-void format_group(Line &line, gid_t g, int width, bool stat_ok) {
-    format_user_or_group(line, stat_ok ? group_name(g) : "?", g, width);
+void format_id(Line &line, Id_column column, unsigned long id, int width, bool stat_ok) {
+    if (!stat_ok) column = {"?", 1};
+    format_user_or_group(line, column.name, column.width, id, width);
 }
 
 // The permission string, with the ACL marker column when some entry has one.
@@ -208,10 +229,12 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
 // Owner, group, author and context; false when none is shown.
 bool put_name_columns(Line &line, const Column_widths &w, const fileinfo *f) {
     const Settings &s = settings;
-    if (s.print_owner) format_user(line, f->stat->st_uid, w.owner_width, f->stat_ok);
-    if (s.print_group) format_group(line, f->stat->st_gid, w.group_width, f->stat_ok);
-    if (s.print_author) format_user(line, f->stat->st_uid, w.author_width, f->stat_ok);
-    if (s.print_scontext) format_user_or_group(line, f->scontext, 0, w.scontext_width);
+    const uid_t uid = f->stat->st_uid;
+    const gid_t gid = f->stat->st_gid;
+    if (s.print_owner) format_id(line, user_column(uid), uid, w.owner_width, f->stat_ok);
+    if (s.print_group) format_id(line, group_column(gid), gid, w.group_width, f->stat_ok);
+    if (s.print_author) format_id(line, user_column(uid), uid, w.author_width, f->stat_ok);
+    if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
 }
 
@@ -224,12 +247,12 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         char minorbuf[INT_BUFSIZE_BOUND];
         const int blanks_width =
             w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
-        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
+        const char *major_text = umaxtostr(major(st.st_rdev()), majorbuf);
         line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
                         static_cast<long>(strlen(major_text)));
         line.put(major_text);
         line.put(", ");
-        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
+        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev()), minorbuf),
                                      w.minor_device_number_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
@@ -243,8 +266,80 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
 
 // The time stamp in the recent or the old format, or as a number of
 // seconds when it cannot be formatted.
+// How much of the broken-down time a time format's text depends on: the
+// date, the minute or the second, or more (the zone, the nanoseconds, the
+// locale's own layouts, alternative forms).
+enum class Stamp_detail { date, minute, second, all };
+
+Stamp_detail detail_of(const char *fmt) {
+    Stamp_detail detail = Stamp_detail::date;
+    for (const char *p = fmt; (p = strchr(p, '%'));) {
+        ++p;
+        while (*p && strchr("_-0^#", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '\0') return Stamp_detail::all;
+        const char c = *p++;
+        if (strchr("aAbBhCdeFGgjmuUVwWyYD%nt", c)) continue;
+        if (strchr("HIklMpPR", c))
+            detail = std::max(detail, Stamp_detail::minute);
+        else if (strchr("ST", c))
+            detail = std::max(detail, Stamp_detail::second);
+        else
+            return Stamp_detail::all;
+    }
+    return detail;
+}
+
+// Time stamps already formatted, by the part of the broken-down time their
+// format reads: files of one day share their text in the old format.
+// Bounded: it starts afresh once it holds many texts.
+class Stamp_cache {
+  public:
+    // The text for TM in format WHICH (0 old, 1 recent), or null.
+    const std::string *find(int which, const char *fmt, const struct tm &tm) {
+        if (!key(which, fmt, tm)) return nullptr;
+        const auto it = texts_.find(key_);
+        return it == texts_.end() ? nullptr : &it->second;
+    }
+    // Keeps TEXT for the key find just failed on.
+    void keep(const char *text, std::size_t len) {
+        if (!keyed_) return;
+        if (texts_.size() >= 1 << 16) texts_.clear();
+        texts_.emplace(key_, std::string(text, len));
+    }
+
+  private:
+    bool key(int which, const char *fmt, const struct tm &tm) {
+        if (formats_[which] != fmt) {
+            formats_[which] = fmt;
+            details_[which] = detail_of(fmt);
+        }
+        const Stamp_detail d = details_[which];
+        keyed_ = d != Stamp_detail::all;
+        if (!keyed_) return false;
+        std::uint64_t k = static_cast<std::uint32_t>(tm.tm_year);
+        k = k << 9 | static_cast<unsigned>(tm.tm_yday);
+        k = k << 5 | (d >= Stamp_detail::minute ? static_cast<unsigned>(tm.tm_hour) : 0);
+        k = k << 6 | (d >= Stamp_detail::minute ? static_cast<unsigned>(tm.tm_min) : 0);
+        k = k << 6 | (d >= Stamp_detail::second ? static_cast<unsigned>(tm.tm_sec) : 0);
+        key_ = k << 1 | static_cast<unsigned>(which);
+        return true;
+    }
+
+    const char *formats_[2] = {};
+    Stamp_detail details_[2] = {};
+    bool keyed_ = false;
+    std::uint64_t key_ = 0;
+    std::unordered_map<std::uint64_t, std::string> texts_;
+};
+
+// The time stamp in the recent or the old format, or as a number of
+// seconds when it cannot be formatted.
 void put_time_stamp(Line &line, const fileinfo *f) {
-    const struct timespec when = f->stat->stamp;
+    static Stamp_cache cache;
+    const struct timespec when = f->stat->stamp();
     struct tm when_local;
     if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
         if (timespec_less(current_time, when)) gettime(&current_time);
@@ -252,11 +347,18 @@ void put_time_stamp(Line &line, const fileinfo *f) {
         six_months_ago.tv_sec -= six_months;
         const bool recent =
             timespec_less(six_months_ago, when) && timespec_less(when, current_time);
+        const char *fmt = settings.long_time_format[recent];
+        if (const std::string *text = cache.find(recent, fmt, when_local)) {
+            line.put(*text);
+            line.put(' ');
+            return;
+        }
         char *p = line.reserve(TIME_BUFSIZE + 1);
         *p = '\1';  // tells an empty formatted stamp from a failure
-        const std::size_t len = align_nstrftime(p, settings.long_time_format[recent], &when_local,
-                                                static_cast<int>(when.tv_nsec));
+        const std::size_t len =
+            align_nstrftime(p, fmt, &when_local, static_cast<int>(when.tv_nsec));
         if (len != 0 || *p == '\0') {
+            cache.keep(p, len);
             p[len] = ' ';
             line.commit(len + 1);
             return;
@@ -287,12 +389,12 @@ void put_name_and_target(std::size_t start_col, const fileinfo *f) {
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
-    return f->stat_ok && f->stat->st_ino != 0 ? umaxtostr(f->stat->st_ino, buf) : "?";
+    return f->stat_ok && f->stat->st_ino() != 0 ? umaxtostr(f->stat->st_ino(), buf) : "?";
 }
 
 const char *block_size_text(const fileinfo *f, char *buf) {
     if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks), buf,
+    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks()), buf,
                           settings.human_output_opts, 512, settings.output_block_size);
 }
 

@@ -20,10 +20,6 @@ struct Column_widths;
 inline constexpr std::size_t frill_bufsize =
     std::max(LONGEST_HUMAN_READABLE + 1, INT_BUFSIZE_BOUND);
 
-// The clock as last read; starts at a marker that makes the first time
-// stamp read it.
-extern struct timespec current_time;
-
 // Writes F's line, its columns as wide as W says, without its newline.
 void print_long_format(const Column_widths &w, const fileinfo *f);
 

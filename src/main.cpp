@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "catalogue_dir.h"
 #include "closeout.h"
 #include "colour.h"
 #include "columns.h"
-#include "config.h"
 #include "directories.h"
 #include "entries.h"
 #include "exit_status.h"
@@ -26,7 +26,7 @@ using namespace vek;
 int main(int argc, char **argv) {
     set_program_name(argv[0]);
     setlocale(LC_ALL, "");
-    bindtextdomain("fernbox", VEK_LOCALEDIR);
+    bindtextdomain("fernbox", catalogue_dir());
     textdomain("fernbox");
     exit_failure = VEK_FAILURE;
     std::set_new_handler(xalloc_die);

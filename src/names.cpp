@@ -96,8 +96,9 @@ struct Plain_bytes {
 // The length of NAME when quoting with OPTIONS copies it unchanged, one
 // column a byte; 0 when the quoting engine must handle it.
 std::size_t plain_length(const char *name, const quoting_options *options) {
+    // The listing uses two sets of options: for names and for headings.
     static Plain_bytes cache[2];
-    Plain_bytes *p = cache[0].options == options ? &cache[0] : &cache[1];
+    Plain_bytes *p = cache[0].options == options || !cache[0].options ? &cache[0] : &cache[1];
     if (p->options != options) {
         p->options = options;
         quotearg_plain_bytes(options, p->plain);
@@ -111,6 +112,26 @@ std::size_t plain_length(const char *name, const quoting_options *options) {
 
 }  // namespace
 
+// Writes or measures TEXT (LEN bytes), a name as the quoting options gave
+// it, with what cannot be shown replaced when the settings ask for that.
+std::size_t show_quoted(bool write, const char *text, std::size_t len, std::size_t *width) {
+    std::size_t displayed = 0;
+    if (settings.qmark_funny_chars) {
+        std::string &buf = quote_buffer();
+        if (text != buf.data()) {
+            if (buf.size() <= len) buf.resize(len + 1);
+            memcpy(buf.data(), text, len);
+            text = buf.data();
+        }
+        len = sanitise(buf.data(), len, &displayed);
+    } else if (width) {
+        displayed = printable_width(text, len);
+    }
+    if (write) put_counted(text, len);
+    if (width) *width = displayed;
+    return len;
+}
+
 std::size_t quote_name(bool write, const char *name, const quoting_options *options,
                        std::size_t *width) {
     if (const std::size_t len = plain_length(name, options)) {
@@ -118,6 +139,7 @@ std::size_t quote_name(bool write, const char *name, const quoting_options *opti
         if (width) *width = len;
         return len;
     }
+    if (quotearg_is_identity(options)) return show_quoted(write, name, strlen(name), width);
     return quote_name_simply(write, name, options, width);
 }
 
@@ -130,16 +152,7 @@ std::size_t quote_name_simply(bool write, const char *name, const quoting_option
         buf.resize(len + 1);
         quotearg_buffer(buf.data(), buf.size(), name, SIZE_MAX, options);
     }
-
-    std::size_t displayed = 0;
-    if (settings.qmark_funny_chars)
-        len = sanitise(buf.data(), len, &displayed);
-    else if (width)
-        displayed = printable_width(buf.data(), len);
-
-    if (write) put_counted(buf.data(), len);
-    if (width) *width = displayed;
-    return len;
+    return show_quoted(write, buf.data(), len, width);
 }
 
 std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimbe_stack *stack,

@@ -165,7 +165,7 @@ void set_time_style(Settings &s, const char *time_style_option) {
     } else {
         int res = argmatch(style, time_style_args, time_style_types, sizeof time_style_types[0]);
         if (res < 0) {
-            argmatch_invalid("time style", style, res);
+            argmatch_invalid(translate("time style"), style, res);
             fputs(translate("Valid arguments are:\n"), stderr);
             for (const char *const *p = time_style_args; *p; p++)
                 fprintf(stderr, "  - [posix-]%s\n", *p);
@@ -381,11 +381,15 @@ void derive_quoting_options(Decoding &d) {
     s.filename_quoting_options = {};
     set_quoting_style(&s.filename_quoting_options, d.style);
     if (d.style == escape_quoting_style) set_char_quoting(&s.filename_quoting_options, ' ', 1);
-    if (s.indicator_style == file_type || s.indicator_style == classify) {
-        const int first = static_cast<int>(s.indicator_style) - static_cast<int>(file_type);
-        for (const char *p = &"*=>@|"[first]; *p; p++)
-            set_char_quoting(&s.filename_quoting_options, *p, 1);
-    }
+    // The characters the indicators use are escaped in names, all of them
+    // with --file-type; -F leaves '*' alone.
+    static constexpr char file_type_indicators[] = "*=>@|";
+    static constexpr char classify_indicators[] = "=>@|";
+    const char *indicators = s.indicator_style == classify    ? classify_indicators
+                             : s.indicator_style == file_type ? file_type_indicators
+                                                              : "";
+    for (const char *p = indicators; *p; p++)
+        set_char_quoting(&s.filename_quoting_options, *p, 1);
 
     s.dirname_quoting_options = {};
     set_quoting_style(&s.dirname_quoting_options, d.style);

@@ -9,6 +9,11 @@ std::size_t nimbe_pos;
 void init_output() {
     // A terminal keeps its line buffering so that a slow listing shows as it goes.
     if (!isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+    // Diagnostics go out a line at a time from a buffer of their own (each
+    // message ends with a flush): unbuffered, the formatter would stage every
+    // message in a large buffer on the stack, more than a small stack has.
+    static char diagnostics[BUFSIZ];
+    setvbuf(stderr, diagnostics, _IOLBF, sizeof diagnostics);
 }
 
 void put_spaces(long n) {

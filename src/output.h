@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace vek {
@@ -14,11 +15,26 @@ namespace vek {
 // Bytes of listing text written to standard output so far.
 extern std::size_t nimbe_pos;
 
-// Gives standard output a large buffer when it is not a terminal.
+// Gives standard output a large buffer when it is not a terminal, and
+// standard error a line buffer.
 void init_output();
 
+// Copies into the stream's buffer when it has room, as putc does; the
+// stream's own code handles a full buffer, a line-buffered terminal (whose
+// write end never lies past its write pointer) and errors.
+inline void put_bytes(const char *p, std::size_t n) {
+    FILE *out = stdout;
+    if (out->_IO_write_ptr < out->_IO_write_end &&
+        n <= static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
+        memcpy(out->_IO_write_ptr, p, n);
+        out->_IO_write_ptr += n;
+    } else {
+        fwrite_unlocked(p, 1, n, out);
+    }
+}
+
 inline void put_counted(const char *p, std::size_t n) {
-    fwrite_unlocked(p, 1, n, stdout);
+    put_bytes(p, n);
     nimbe_pos += n;
 }
 inline void put_counted(std::string_view text) {
@@ -34,7 +50,7 @@ void put_spaces(long n);
 void put_right_aligned(std::string_view text, int text_width, int width);
 
 inline void put_control(const char *p, std::size_t n) {
-    fwrite_unlocked(p, 1, n, stdout);
+    put_bytes(p, n);
 }
 
 }  // namespace vek

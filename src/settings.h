@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quotearg.h"
+#include "translate.h"
 
 namespace vek {
 
@@ -82,7 +83,14 @@ struct Settings {
     bool format_needs_stat = false;
     bool format_needs_type = false;
     // [0] for time stamps that are not recent, [1] for recent ones.
-    const char *long_time_format[2] = {"%b %e  %Y", "%b %e %H:%M"};
+    const char *long_time_format[2] = {
+        // TRANSLATORS: strftime formats of the long format's time stamps,
+        // looked up under LC_TIME, for files that are not recent: keep this one
+        // as wide as the next, which is for recent files.
+        // xgettext:no-c-format
+        N_("%b %e  %Y"),
+        // xgettext:no-c-format
+        N_("%b %e %H:%M")};
     std::size_t max_idx = 0;
 };
 

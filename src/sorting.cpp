@@ -2,12 +2,13 @@
 
 #include <errno.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "entries.h"
 #include "filevercmp.h"
+#include "hard_locale.h"
 #include "mpsort.h"
 #include "settings.h"
 
@@ -52,16 +53,25 @@ int cmp_size(const fileinfo *a, const fileinfo *b) {
 // By the time stamp the settings chose, newest first.
 template <name_cmp cmp>
 int cmp_time(const fileinfo *a, const fileinfo *b) {
-    const struct timespec &ta = a->stat->stamp;
-    const struct timespec &tb = b->stat->stamp;
+    const struct timespec ta = a->stat->stamp();
+    const struct timespec tb = b->stat->stamp();
     if (tb.tv_sec < ta.tv_sec) return -1;
     if (tb.tv_sec > ta.tv_sec) return 1;
     int diff = static_cast<int>(tb.tv_nsec - ta.tv_nsec);
     return diff ? diff : cmp(a->name, b->name);
 }
 
+// The version keys of the entries being sorted, by their index in the
+// table; set only while a version sort runs.
+const filevercmp_key *version_keys;
+
+int cmp_version_names(const char *a, const char *b) {
+    return filevercmp_prepared(a, version_keys[entry_index_of_name(a)], b,
+                               version_keys[entry_index_of_name(b)]);
+}
+
 int cmp_version(const fileinfo *a, const fileinfo *b) {
-    return filevercmp(a->name, b->name);
+    return cmp_version_names(a->name, b->name);
 }
 
 // The four orders made from one key: plain, reversed, directories first,
@@ -106,26 +116,88 @@ constexpr order_row sort_functions[n_keys][2] = {
     {orders<cmp_time<xstrcoll>>(), orders<cmp_time<strcmp>>()},
 };
 
-// The merge sort over entry pointers.
+// The orders by name alone compare the names themselves, which the sort
+// then reads from one place instead of through each entry: forward and
+// reversed, indexed [sort type][use_strcmp][reverse].
+template <name_cmp cmp>
+int names_forward(const void *a, const void *b) {
+    return cmp(static_cast<const char *>(a), static_cast<const char *>(b));
+}
+template <name_cmp cmp>
+int names_reversed(const void *a, const void *b) {
+    return cmp(static_cast<const char *>(b), static_cast<const char *>(a));
+}
+struct name_order_row {
+    comparison_function cell[2];
+};
+constexpr name_order_row no_name_orders = {{nullptr, nullptr}};
+constexpr name_order_row name_sort_functions[n_keys][2] = {
+    {{{names_forward<xstrcoll>, names_reversed<xstrcoll>}},
+     {{names_forward<strcmp>, names_reversed<strcmp>}}},
+    {no_name_orders, no_name_orders},
+    {no_name_orders, no_name_orders},
+    {{{names_forward<cmp_version_names>, names_reversed<cmp_version_names>}}, no_name_orders},
+    {no_name_orders, no_name_orders},
+};
+
+// The merge sort over the pointers at V, taken as untyped slots.
+const void **slots_of(fileinfo **v) {
+    return const_cast<const void **>(reinterpret_cast<void **>(v));
+}
+
 void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
-    mpsort(const_cast<const void **>(reinterpret_cast<void **>(v)), n, cmp);
+    mpsort(v, n, cmp);
+}
+
+// Sorts the names of the N entries at BASE into the slots of V, then turns
+// each name back into its entry.
+void sort_by_names(fileinfo **v, fileinfo *base, std::size_t n, comparison_function cmp) {
+    const void **slots = slots_of(v);
+    for (std::size_t i = 0; i < n; i++)
+        slots[i] = base[i].name;
+    mpsort(slots, n, cmp);
+    for (std::size_t i = 0; i < n; i++)
+        slots[i] = &base[entry_index_of_name(static_cast<const char *>(slots[i]))];
 }
 
 }  // namespace
 
 void sort_entries(fileinfo **v, std::size_t n) {
     const Settings &s = settings;
-    if (s.sort_type == Sort_type::sort_none) return;
+    if (s.sort_type == Sort_type::sort_none || n < 2) return;
 
     const auto &row = sort_functions[static_cast<int>(s.sort_type)];
+    // Where collation is byte order, strcmp gives strcoll's order without
+    // its cost (version order has no such column and never collates).
+    static const bool bytewise = collation_is_bytewise();
+    const bool use_strcmp = bytewise && row[1].cell[0][0];
+
+    fileinfo *const base = v[0];
+    // The version comparison's keys, derived once for each entry.
+    std::vector<filevercmp_key> keys;
+    if (s.sort_type == Sort_type::sort_version) {
+        keys.resize(n);
+        for (std::size_t i = 0; i < n; i++)
+            keys[i] = filevercmp_prepare(base[i].name);
+        version_keys = keys.data();
+    }
+
+    const auto &by_name = name_sort_functions[static_cast<int>(s.sort_type)];
+    const bool names_alone = !s.directories_first && by_name[use_strcmp].cell[0];
     failed_strcoll = false;
-    sort_pointers(v, n, row[0].cell[s.sort_reverse][s.directories_first]);
+    if (names_alone)
+        sort_by_names(v, base, n, by_name[use_strcmp].cell[s.sort_reverse]);
+    else
+        sort_pointers(v, n, row[use_strcmp].cell[s.sort_reverse][s.directories_first]);
     if (failed_strcoll) {
         if (s.sort_type == Sort_type::sort_version) abort();
-        // The table is in the order of addition, so sorting by address
-        // restores it before the second attempt.
-        std::sort(v, v + n);
-        sort_pointers(v, n, row[1].cell[s.sort_reverse][s.directories_first]);
+        // Again from the table's order, in byte order.
+        for (std::size_t i = 0; i < n; i++)
+            v[i] = &base[i];
+        if (names_alone)
+            sort_by_names(v, base, n, by_name[1].cell[s.sort_reverse]);
+        else
+            sort_pointers(v, n, row[1].cell[s.sort_reverse][s.directories_first]);
     }
 }
 

@@ -7,9 +7,9 @@ namespace vek {
 
 struct fileinfo;
 
-// Sorts the N pointers at V, which point into one array of entries in its
-// order, by the settings' order; the N / 2 slots after them are scratch
-// space.  Equal entries keep their order.
+// Sorts the N pointers at V, which point to the N entries of one array in
+// its order (V[i] to the i-th), by the settings' order; the N / 2 slots
+// after them are scratch space.  Equal entries keep their order.
 void sort_entries(fileinfo **v, std::size_t n);
 
 }  // namespace vek

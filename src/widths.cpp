@@ -26,22 +26,32 @@ int name_or_id_width(const char *name, std::uintmax_t id) {
     return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
 }
 
+// The column of the id asked last, which the next entry is likely to share.
+template <typename Id>
+struct Last_id {
+    bool known = false;
+    Id id{};
+    Id_column column{};
+};
+
 }  // namespace
 
-const char *user_name(uid_t u) {
-    return settings.numeric_ids ? nullptr : getuser(u);
+Id_column user_column(uid_t u) {
+    static Last_id<uid_t> last;
+    if (!last.known || last.id != u) {
+        const char *name = settings.numeric_ids ? nullptr : getuser(u);
+        last = {true, u, {name, name_or_id_width(name, u)}};
+    }
+    return last.column;
 }
 
-const char *group_name(gid_t g) {
-    return settings.numeric_ids ? nullptr : getgroup(g);
-}
-
-int format_user_width(uid_t u) {
-    return name_or_id_width(user_name(u), u);
-}
-
-int format_group_width(gid_t g) {
-    return name_or_id_width(group_name(g), g);
+Id_column group_column(gid_t g) {
+    static Last_id<gid_t> last;
+    if (!last.known || last.id != g) {
+        const char *name = settings.numeric_ids ? nullptr : getgroup(g);
+        last = {true, g, {name, name_or_id_width(name, g)}};
+    }
+    return last.column;
 }
 
 void widen_counters(Column_widths &w, const file_status &st) {
@@ -50,7 +60,7 @@ void widen_counters(Column_widths &w, const file_status &st) {
 
     if (s.print_block_size)
         w.block_size_width = std::max(w.block_size_width,
-                                      human_width(static_cast<std::uintmax_t>(st.st_blocks),
+                                      human_width(static_cast<std::uintmax_t>(st.st_blocks()),
                                                   s.human_output_opts, 512, s.output_block_size));
     if (long_format) {
         if (s.print_owner) w.owner_width = std::max(w.owner_width, format_user_width(st.st_uid));
@@ -59,9 +69,9 @@ void widen_counters(Column_widths &w, const file_status &st) {
         w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             w.major_device_number_width =
-                std::max(w.major_device_number_width, decimal_digits(major(st.st_rdev)));
+                std::max(w.major_device_number_width, decimal_digits(major(st.st_rdev())));
             w.minor_device_number_width =
-                std::max(w.minor_device_number_width, decimal_digits(minor(st.st_rdev)));
+                std::max(w.minor_device_number_width, decimal_digits(minor(st.st_rdev())));
             w.file_size_width = std::max(
                 w.file_size_width, w.major_device_number_width + 2 + w.minor_device_number_width);
         } else {
@@ -74,7 +84,7 @@ void widen_counters(Column_widths &w, const file_status &st) {
     if (s.print_scontext)
         w.scontext_width = std::max(w.scontext_width, 1);  // the unknown context, "?"
     if (s.print_inode)
-        w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.st_ino));
+        w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.st_ino()));
 }
 
 void widen_counters_for_unknown(Column_widths &w) {

@@ -28,13 +28,22 @@ void widen_counters(Column_widths &w, const file_status &st);
 // column.
 void widen_counters_for_unknown(Column_widths &w);
 
-// The display widths the long format's owner and group columns need for U
-// and G: the name's, or the number's when there is no name.
-int format_user_width(uid_t u);
-int format_group_width(gid_t g);
+// What the long format shows for an owner or group id: its name, null when
+// the id is shown as a number, and the display width of what is shown.
+struct Id_column {
+    const char *name;
+    int width;
+};
+Id_column user_column(uid_t u);
+Id_column group_column(gid_t g);
 
-// The names shown for ids; null when the id is shown as a number.
-const char *user_name(uid_t u);
-const char *group_name(gid_t g);
+// The display widths the long format's owner and group columns need for U
+// and G.
+inline int format_user_width(uid_t u) {
+    return user_column(u).width;
+}
+inline int format_group_width(gid_t g) {
+    return group_column(g).width;
+}
 
 }  // namespace vek

@@ -44,23 +44,12 @@ Command coloured(const Fixture &fx) {
     return std::move(vek_in(fx).arg("--color=always"));
 }
 
-// One value of VEK_COLORS (none when empty) and what the listing writes.
-struct Case {
-    std::string colors;
-    std::string out;
-    std::string err = "";
-};
-
-void expect_cases(const Command &base, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE("VEK_COLORS=" + escaped(c.colors));
-        Command spec = base;
-        if (!c.colors.empty()) spec.env("VEK_COLORS", c.colors);
-        const Result r = run(spec);
-        EXPECT_BYTES_EQ(c.out, r.out);
-        EXPECT_BYTES_EQ(c.err, r.err);
-        EXPECT_EQ(0, r.status) << r;
-    }
+// A run with VEK_COLORS set to VALUE (left unset when empty) and what the
+// listing writes.
+Case colors(const std::string &value, std::string out, std::string err = "") {
+    Case c{{}, std::move(out), std::move(err)};
+    if (!value.empty()) c.env = {{"VEK_COLORS", value}};
+    return c;
 }
 
 TEST(ColourOutput, DirectoryAndPlainFile) {
@@ -68,18 +57,13 @@ TEST(ColourOutput, DirectoryAndPlainFile) {
     fx.dir("d").file("f");
     // The first colour start is preceded by the reset; the plain file gets
     // nothing, and the standard sequences need nothing more at the end.
-    const Result r = run(coloured(fx));
-    EXPECT_BYTES_EQ(R + col(kDir, "d") + "\nf\n", r.out);
-    EXPECT_BYTES_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+    expect_case(coloured(fx), {{}, R + col(kDir, "d") + "\nf\n"});
 }
 
 TEST(ColourOutput, NothingColouredWritesNoControlStrings) {
     Fixture fx;
     fx.file("a").file("b", "data", 0600).dir("d");
-    const Result r = run(coloured(fx).args({"a", "b"}));
-    EXPECT_BYTES_EQ("a\nb\n", r.out);
-    EXPECT_EQ(0, r.status);
+    expect_case(coloured(fx), {{"a", "b"}, "a\nb\n"});
 }
 
 TEST(ColourOutput, FileTypes) {
@@ -87,31 +71,32 @@ TEST(ColourOutput, FileTypes) {
     if (!fx.device("b", Device::block, 7, 0) || !fx.device("c", Device::character, 1, 3))
         GTEST_SKIP() << "device files need privileges";
     fx.dir("d").file("f").symlink("l", "f").fifo("p").socket("s").file("x", "", 0755);
-    expect_cases(coloured(fx),
-                 {{"", R + col("01;33", "b") + "\n" + col("01;33", "c") + "\n" + col(kDir, "d") +
-                           "\nf\n" + col(kLink, "l") + "\n" + col("33", "p") + "\n" +
-                           col("01;35", "s") + "\n" + col(kExec, "x") + "\n"},
-                  {"bd=1:cd=2:pi=3:so=4:fi=5:ln=6:ex=7:di=8",
-                   R + col("1", "b") + "\n" + col("2", "c") + "\n" + col("8", "d") + "\n" +
-                       col("5", "f") + "\n" + col("6", "l") + "\n" + col("3", "p") + "\n" +
-                       col("4", "s") + "\n" + col("7", "x") + "\n"}});
+    expect_cases(
+        coloured(fx),
+        {colors("", R + col("01;33", "b") + "\n" + col("01;33", "c") + "\n" + col(kDir, "d") +
+                        "\nf\n" + col(kLink, "l") + "\n" + col("33", "p") + "\n" +
+                        col("01;35", "s") + "\n" + col(kExec, "x") + "\n"),
+         colors("bd=1:cd=2:pi=3:so=4:fi=5:ln=6:ex=7:di=8",
+                R + col("1", "b") + "\n" + col("2", "c") + "\n" + col("8", "d") + "\n" +
+                    col("5", "f") + "\n" + col("6", "l") + "\n" + col("3", "p") + "\n" +
+                    col("4", "s") + "\n" + col("7", "x") + "\n")});
 }
 
 TEST(ColourOutput, SetuidSetgidAndExecuteFallThrough) {
     Fixture fx;
     fx.file("g", "", 02755).file("s.tar", "", 04755);
-    expect_cases(
-        coloured(fx),
-        {
-            {"", R + col("30;43", "g") + "\n" + col("37;41", "s.tar") + "\n"},
-            {"su=00", R + col("30;43", "g") + "\n" + col(kExec, "s.tar") + "\n"},
-            {"su=00:sg=0", R + col(kExec, "g") + "\n" + col(kExec, "s.tar") + "\n"},
-            // Past the execute slot only the suffix rules are left.
-            {"su=00:ex=0:*.tar=01;31", R + col("30;43", "g") + "\n" + col("01;31", "s.tar") + "\n"},
-            {"su=00:sg=00:ex=0", "g\ns.tar\n"},
-            // Three zeros are a colour.
-            {"su=000", R + col("30;43", "g") + "\n" + col("000", "s.tar") + "\n"},
-        });
+    expect_cases(coloured(fx),
+                 {
+                     colors("", R + col("30;43", "g") + "\n" + col("37;41", "s.tar") + "\n"),
+                     colors("su=00", R + col("30;43", "g") + "\n" + col(kExec, "s.tar") + "\n"),
+                     colors("su=00:sg=0", R + col(kExec, "g") + "\n" + col(kExec, "s.tar") + "\n"),
+                     // Past the execute slot only the suffix rules are left.
+                     colors("su=00:ex=0:*.tar=01;31",
+                            R + col("30;43", "g") + "\n" + col("01;31", "s.tar") + "\n"),
+                     colors("su=00:sg=00:ex=0", "g\ns.tar\n"),
+                     // Three zeros are a colour.
+                     colors("su=000", R + col("30;43", "g") + "\n" + col("000", "s.tar") + "\n"),
+                 });
 }
 
 TEST(ColourOutput, StickyAndOtherWritableDirectories) {
@@ -119,14 +104,14 @@ TEST(ColourOutput, StickyAndOtherWritableDirectories) {
     fx.dir("k", 01755).dir("o", 0757).dir("t", 01777);
     expect_cases(coloured(fx),
                  {
-                     {"", R + col("37;44", "k") + "\n" + col("34;42", "o") + "\n" +
-                              col("30;42", "t") + "\n"},
-                     {"tw=00", R + col("37;44", "k") + "\n" + col("34;42", "o") + "\n" +
-                                   col("34;42", "t") + "\n"},
-                     {"tw=00:ow=00", R + col("37;44", "k") + "\n" + col(kDir, "o") + "\n" +
-                                         col("37;44", "t") + "\n"},
-                     {"st=00:ow=00:tw=00",
-                      R + col(kDir, "k") + "\n" + col(kDir, "o") + "\n" + col(kDir, "t") + "\n"},
+                     colors("", R + col("37;44", "k") + "\n" + col("34;42", "o") + "\n" +
+                                    col("30;42", "t") + "\n"),
+                     colors("tw=00", R + col("37;44", "k") + "\n" + col("34;42", "o") + "\n" +
+                                         col("34;42", "t") + "\n"),
+                     colors("tw=00:ow=00", R + col("37;44", "k") + "\n" + col(kDir, "o") + "\n" +
+                                               col("37;44", "t") + "\n"),
+                     colors("st=00:ow=00:tw=00", R + col(kDir, "k") + "\n" + col(kDir, "o") + "\n" +
+                                                     col(kDir, "t") + "\n"),
                  });
 }
 
@@ -135,8 +120,8 @@ TEST(ColourOutput, MultipleHardLinksOnlyWhenConfigured) {
     fx.file("a").hardlink("b", "a").file("c");
     expect_cases(coloured(fx),
                  {
-                     {"", "a\nb\nc\n"},
-                     {"mh=01;33", R + col("01;33", "a") + "\n" + col("01;33", "b") + "\nc\n"},
+                     colors("", "a\nb\nc\n"),
+                     colors("mh=01;33", R + col("01;33", "a") + "\n" + col("01;33", "b") + "\nc\n"),
                  });
 }
 
@@ -149,14 +134,15 @@ TEST(ColourOutput, SymbolicLinks) {
                                       col(kExec, "x") + "\n";
     const std::string rest_as_targets = col(kDir, "d") + "\nf\n" + col(kDir, "ld") + "\nlf\n" +
                                         col(kExec, "lx") + "\n" + col(kExec, "x") + "\n";
-    expect_cases(coloured(fx),
-                 {
-                     {"", R + col(kLink, "broken") + "\n" + rest_as_links},
-                     {"or=01;31", R + col("01;31", "broken") + "\n" + rest_as_links},
-                     // Like the target; a broken link takes the orphan slot, empty here.
-                     {"ln=target", "broken\n" + R + rest_as_targets},
-                     {"ln=target:or=01;31", R + col("01;31", "broken") + "\n" + rest_as_targets},
-                 });
+    expect_cases(
+        coloured(fx),
+        {
+            colors("", R + col(kLink, "broken") + "\n" + rest_as_links),
+            colors("or=01;31", R + col("01;31", "broken") + "\n" + rest_as_links),
+            // Like the target; a broken link takes the orphan slot, empty here.
+            colors("ln=target", "broken\n" + R + rest_as_targets),
+            colors("ln=target:or=01;31", R + col("01;31", "broken") + "\n" + rest_as_targets),
+        });
 }
 
 TEST(ColourOutput, LongFormatLinkTargets) {
@@ -166,20 +152,21 @@ TEST(ColourOutput, LongFormatLinkTargets) {
     fx.times("broken", t).times("lx", t);
     const std::string broken = "lrwxrwxrwx 1 7 Jan  1  2020 ";
     const std::string lx = "lrwxrwxrwx 1 1 Jan  1  2020 ";
-    expect_cases(
-        coloured(fx).args({"-lgG", "broken", "lx"}),
-        {
-            // Targets are examined only when a slot needs them.
-            {"", broken + R + col(kLink, "broken") + " -> nowhere\n" + lx + col(kLink, "lx") +
-                     " -> x\n"},
-            {"mi=01;31", broken + R + col(kLink, "broken") + " -> " + col("01;31", "nowhere") +
-                             "\n" + lx + col(kLink, "lx") + " -> " + col(kExec, "x") + "\n"},
-            {"or=01;35", broken + R + col("01;35", "broken") + " -> " + col("01;35", "nowhere") +
-                             "\n" + lx + col(kLink, "lx") + " -> " + col(kExec, "x") + "\n"},
-            {"mi=01;31:or=01;35", broken + R + col("01;35", "broken") + " -> " +
-                                      col("01;31", "nowhere") + "\n" + lx + col(kLink, "lx") +
-                                      " -> " + col(kExec, "x") + "\n"},
-        });
+    expect_cases(coloured(fx).args({"-lgG", "broken", "lx"}),
+                 {
+                     // Targets are examined only when a slot needs them.
+                     colors("", broken + R + col(kLink, "broken") + " -> nowhere\n" + lx +
+                                    col(kLink, "lx") + " -> x\n"),
+                     colors("mi=01;31", broken + R + col(kLink, "broken") + " -> " +
+                                            col("01;31", "nowhere") + "\n" + lx + col(kLink, "lx") +
+                                            " -> " + col(kExec, "x") + "\n"),
+                     colors("or=01;35", broken + R + col("01;35", "broken") + " -> " +
+                                            col("01;35", "nowhere") + "\n" + lx + col(kLink, "lx") +
+                                            " -> " + col(kExec, "x") + "\n"),
+                     colors("mi=01;31:or=01;35",
+                            broken + R + col("01;35", "broken") + " -> " + col("01;31", "nowhere") +
+                                "\n" + lx + col(kLink, "lx") + " -> " + col(kExec, "x") + "\n"),
+                 });
 }
 
 TEST(ColourOutput, StartEndAndNormalSequences) {
@@ -188,15 +175,15 @@ TEST(ColourOutput, StartEndAndNormalSequences) {
     expect_cases(coloured(fx),
                  {
                      // A changed left or right sequence is closed once more at the end.
-                     {"lc=\\e[1;", "\033[1;0m\033[1;01;34md\033[1;0m\nf\n\033[1;m"},
-                     {"rc=M", "\033[0M\033[01;34Md\033[0M\nf\n\033[M"},
+                     colors("lc=\\e[1;", "\033[1;0m\033[1;01;34md\033[1;0m\nf\n\033[1;m"),
+                     colors("rc=M", "\033[0M\033[01;34Md\033[0M\nf\n\033[M"),
                      // The end sequence replaces left + reset + right, the first one too.
-                     {"ec=\\e[E", "\033[E" + sgr(kDir) + "d\033[E\nf\n"},
+                     colors("ec=\\e[E", "\033[E" + sgr(kDir) + "d\033[E\nf\n"),
                      // The normal colour goes before every entry; a coloured name first
                      // returns to the default rendition; every name is then closed.
-                     {"no=07", R + sgr("07") + kDefault + col(kDir, "d") + "\n" + sgr("07") + "f" +
-                                   R + "\n"},
-                     {"rs=22", "\033[22m" + sgr(kDir) + "d\033[22m\nf\n"},
+                     colors("no=07", R + sgr("07") + kDefault + col(kDir, "d") + "\n" + sgr("07") +
+                                         "f" + R + "\n"),
+                     colors("rs=22", "\033[22m" + sgr(kDir) + "d\033[22m\nf\n"),
                  });
 }
 
@@ -206,36 +193,28 @@ TEST(ColourOutput, ClearToEndOfLineAfterANameThatWraps) {
     // At width 5 a name of 6 starting in column 0 crosses the line end.
     const std::string expected =
         R + col(kDir, "abcde") + "\n" + col(kDir, "abcdef") + "\033[K\nplainfile0\n";
-    for (const char *format : {"-C", "-1", "-x"}) {
-        SCOPED_TRACE(format);
-        const Result r = run(coloured(fx).args({format, "-w", "5"}));
-        EXPECT_BYTES_EQ(expected, r.out);
-        EXPECT_EQ(0, r.status);
-    }
-    const Result r = run(coloured(fx).args({"-C", "-w", "5"}).env("VEK_COLORS", "cl=<CL>"));
-    EXPECT_BYTES_EQ(R + col(kDir, "abcde") + "\n" + col(kDir, "abcdef") + "<CL>\nplainfile0\n",
-                    r.out);
+    expect_cases(coloured(fx),
+                 {
+                     {{"-C", "-w", "5"}, expected},
+                     {{"-1", "-w", "5"}, expected},
+                     {{"-x", "-w", "5"}, expected},
+                     {{"-C", "-w", "5"},
+                      R + col(kDir, "abcde") + "\n" + col(kDir, "abcdef") + "<CL>\nplainfile0\n",
+                      "",
+                      0,
+                      {{"VEK_COLORS", "cl=<CL>"}}},
+                 });
 }
 
 TEST(ColourOutput, AnOptionAfterwardsCanTurnItOff) {
     Fixture fx;
     fx.dir("d");
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-    } cases[] = {
-        {{"--color=always", "-f", "-d", "d"}, "d\n"},
-        {{"-f", "--color=always", "-d", "d"}, R + col(kDir, "d") + "\n"},
-        {{"--color=always", "--color=never", "d"}, ""},
-        {{"--color=auto", "-d", "d"}, "d\n"},  // not a terminal
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx);
-        for (const auto &a : c.args)
-            spec.arg(a);
-        const Result r = run(spec);
-        EXPECT_BYTES_EQ(c.out, r.out) << c.args[0] << " " << c.args[1];
-    }
+    expect_cases(vek_in(fx), {
+                                 {{"--color=always", "-f", "-d", "d"}, "d\n"},
+                                 {{"-f", "--color=always", "-d", "d"}, R + col(kDir, "d") + "\n"},
+                                 {{"--color=always", "--color=never", "d"}, ""},
+                                 {{"--color=auto", "-d", "d"}, "d\n"},  // not a terminal
+                             });
 }
 
 TEST(ColourConfig, SuffixRules) {
@@ -245,66 +224,60 @@ TEST(ColourConfig, SuffixRules) {
     expect_cases(
         coloured(fx),
         {
-            {"", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"},
+            colors("", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"),
             // The later rule for the same suffix wins.
-            {"*.tar=01;31:*.tar=01;32",
-             R + col("01;32", "a.tar") + "\nax=y\nb.TAR\n" + d + "guitar\ntar\n"},
+            colors("*.tar=01;31:*.tar=01;32",
+                   R + col("01;32", "a.tar") + "\nax=y\nb.TAR\n" + d + "guitar\ntar\n"),
             // Case matters.
-            {"*.TAR=01;31",
-             "a.tar\nax=y\n" + R + col("01;31", "b.TAR") + "\n" + d + "guitar\ntar\n"},
+            colors("*.TAR=01;31",
+                   "a.tar\nax=y\n" + R + col("01;31", "b.TAR") + "\n" + d + "guitar\ntar\n"),
             // A suffix, not an extension; a name as long as the suffix matches.
-            {"*tar=01;33", R + col("01;33", "a.tar") + "\nax=y\nb.TAR\n" + d +
-                               col("01;33", "guitar") + "\n" + col("01;33", "tar") + "\n"},
+            colors("*tar=01;33", R + col("01;33", "a.tar") + "\nax=y\nb.TAR\n" + d +
+                                     col("01;33", "guitar") + "\n" + col("01;33", "tar") + "\n"),
             // Newest first.
-            {"*tar=01;33:*.tar=01;35", R + col("01;35", "a.tar") + "\nax=y\nb.TAR\n" + d +
-                                           col("01;33", "guitar") + "\n" + col("01;33", "tar") +
-                                           "\n"},
-            {"*.guitar=1", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"},
-            {"*x\\=y=01;31",
-             "a.tar\n" + R + col("01;31", "ax=y") + "\nb.TAR\n" + d + "guitar\ntar\n"},
+            colors("*tar=01;33:*.tar=01;35", R + col("01;35", "a.tar") + "\nax=y\nb.TAR\n" + d +
+                                                 col("01;33", "guitar") + "\n" +
+                                                 col("01;33", "tar") + "\n"),
+            colors("*.guitar=1", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"),
+            colors("*x\\=y=01;31",
+                   "a.tar\n" + R + col("01;31", "ax=y") + "\nb.TAR\n" + d + "guitar\ntar\n"),
             // An empty sequence is still written.
-            {"*.tar=", R + kDefault + "a.tar" + R + "\nax=y\nb.TAR\n" + d + "guitar\ntar\n"},
+            colors("*.tar=", R + kDefault + "a.tar" + R + "\nax=y\nb.TAR\n" + d + "guitar\ntar\n"),
             // Rules apply to plain files only.
-            {"*d=1", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"},
+            colors("*d=1", "a.tar\nax=y\nb.TAR\n" + R + d + "guitar\ntar\n"),
         });
 }
 
 TEST(ColourConfig, EscapesInValues) {
     Fixture fx;
     fx.dir("d");
-    const struct {
-        std::string value;
-        std::string decoded;
-    } cases[] = {
-        {"di=01;31", "01;31"},
-        {"di=\\e[7", "\033[7"},
-        {"di=\\E", "E"},
-        {"di=^[[7", "\033[7"},
-        {"di=\\x1b;1", "\033;1"},
-        {"di=\\X1B;1", "\033;1"},
-        {"di=\\033;1", "\033;1"},
-        {"di=\\x1b1", "\xb1"},  // any number of digits, modulo 256
-        {"di=\\401", "\x01"},
-        {"di=\\xg", "\0g"s},
-        {"di=\\x", "\0"s},
-        {"di=a\\:b", "a:b"},
-        {"di=a=b", "a=b"},
-        {"di=^?x",
-         "\x7f"
-         "x"},
-        {"di=^@^a^~", "\0\x01\x1e"s},
-        {"di=\\a\\b\\f\\n\\r\\t\\v\\?\\_", "\a\b\f\n\r\t\v\x7f "},
-        {"di=\\q\\\\\\^\\=", "q\\^="},
-        {"::di=01;31::", "01;31"},
-        {"di=1:di=2", "2"},
-        {"di=", ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
-        const Result r = run(coloured(fx).env("VEK_COLORS", c.value));
-        EXPECT_BYTES_EQ(R + "\033[" + c.decoded + "md" + R + "\n", r.out);
-        EXPECT_BYTES_EQ("", r.err);
-    }
+    // The listing of d with SEQ as its colour sequence.
+    auto in_dir_colour = [](const std::string &seq) { return R + "\033[" + seq + "md" + R + "\n"; };
+    expect_cases(
+        coloured(fx),
+        {
+            colors("di=01;31", in_dir_colour("01;31")),
+            colors("di=\\e[7", in_dir_colour("\033[7")),
+            colors("di=\\E", in_dir_colour("E")),
+            colors("di=^[[7", in_dir_colour("\033[7")),
+            colors("di=\\x1b;1", in_dir_colour("\033;1")),
+            colors("di=\\X1B;1", in_dir_colour("\033;1")),
+            colors("di=\\033;1", in_dir_colour("\033;1")),
+            colors("di=\\x1b1", in_dir_colour("\xb1")),  // any number of digits, modulo 256
+            colors("di=\\401", in_dir_colour("\x01")),
+            colors("di=\\xg", in_dir_colour("\0g"s)),
+            colors("di=\\x", in_dir_colour("\0"s)),
+            colors("di=a\\:b", in_dir_colour("a:b")),
+            colors("di=a=b", in_dir_colour("a=b")),
+            colors("di=^?x", in_dir_colour("\x7f"
+                                           "x")),
+            colors("di=^@^a^~", in_dir_colour("\0\x01\x1e"s)),
+            colors("di=\\a\\b\\f\\n\\r\\t\\v\\?\\_", in_dir_colour("\a\b\f\n\r\t\v\x7f ")),
+            colors("di=\\q\\\\\\^\\=", in_dir_colour("q\\^=")),
+            colors("::di=01;31::", in_dir_colour("01;31")),
+            colors("di=1:di=2", in_dir_colour("2")),
+            colors("di=", in_dir_colour("")),
+        });
 }
 
 TEST(ColourConfig, MalformedValuesTurnColourOff) {
@@ -314,31 +287,28 @@ TEST(ColourConfig, MalformedValuesTurnColourOff) {
         return "vek: unrecognized prefix: "s + key + "\n" + kUnparsable;
     };
     expect_cases(coloured(fx), {
-                                   {"zz=1", "d\nf\n", prefix("zz")},
-                                   {"di=01;31:zz=1", "d\nf\n", prefix("zz")},
-                                   {"Di=1", "d\nf\n", prefix("Di")},
-                                   {"di", "d\nf\n", kUnparsable},
-                                   {"d", "d\nf\n", kUnparsable},
-                                   {"di=\\", "d\nf\n", kUnparsable},
-                                   {"di:fi=1", "d\nf\n", kUnparsable},
-                                   {"di=1:*.tar", "d\nf\n", kUnparsable},
-                                   {"*.tar:di=1", "d\nf\n", kUnparsable},
-                                   {"*.t\\", "d\nf\n", kUnparsable},
-                                   {"di=^!", "d\nf\n", kUnparsable},
-                                   {"di=^", "d\nf\n", kUnparsable},
+                                   colors("zz=1", "d\nf\n", prefix("zz")),
+                                   colors("di=01;31:zz=1", "d\nf\n", prefix("zz")),
+                                   colors("Di=1", "d\nf\n", prefix("Di")),
+                                   colors("di", "d\nf\n", kUnparsable),
+                                   colors("d", "d\nf\n", kUnparsable),
+                                   colors("di=\\", "d\nf\n", kUnparsable),
+                                   colors("di:fi=1", "d\nf\n", kUnparsable),
+                                   colors("di=1:*.tar", "d\nf\n", kUnparsable),
+                                   colors("*.tar:di=1", "d\nf\n", kUnparsable),
+                                   colors("*.t\\", "d\nf\n", kUnparsable),
+                                   colors("di=^!", "d\nf\n", kUnparsable),
+                                   colors("di=^", "d\nf\n", kUnparsable),
                                });
     // The same diagnostics without colour asked for: the variable is not read.
-    const Result r = run(vek_in(fx).env("VEK_COLORS", "zz=1"));
-    EXPECT_BYTES_EQ("d\nf\n", r.out);
-    EXPECT_BYTES_EQ("", r.err);
+    expect_case(vek_in(fx), colors("zz=1", "d\nf\n"));
 }
 
 TEST(ColourTerminal, AutoColoursOnATerminal) {
     Fixture fx;
     fx.dir("d").file("f");
-    const Result r = run(vek_in(fx).args({"--color=auto", "-1"}).terminal(24, 80));
-    EXPECT_BYTES_EQ(R + col(kDir, "d") + "\nf\n", r.out);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx).terminal(24, 80),
+                {{"--color=auto", "-1"}, R + col(kDir, "d") + "\nf\n"});
 }
 
 // A listing long enough to be still running when a signal arrives: the same

@@ -16,22 +16,25 @@
 namespace vek::e2e {
 namespace {
 
-// Each name becomes an empty file, or a directory when it ends in '/'.
-void make_names(Fixture &fx, const std::vector<std::string> &names) {
+// Each name becomes an empty file in DIR (the root when empty), or a
+// directory when it ends in '/'.
+void make_names(Fixture &fx, const std::vector<std::string> &names, const std::string &dir = "") {
     for (const auto &n : names) {
-        if (!n.empty() && n.back() == '/')
-            fx.dir(n.substr(0, n.size() - 1));
+        const std::string rel = dir.empty() ? n : dir + "/" + n;
+        if (!rel.empty() && rel.back() == '/')
+            fx.dir(rel.substr(0, rel.size() - 1));
         else
-            fx.file(n);
+            fx.file(rel);
     }
 }
 
-Command in(const Fixture &fx, const char *prog, const std::vector<std::string> &args) {
-    Command spec(program(prog));
-    spec.cwd(fx.root());
-    for (const auto &a : args)
-        spec.arg(a);
-    return spec;
+// PROG run in DIR.
+Command in(const std::string &dir, const char *prog = "vek") {
+    return std::move(Command(program(prog)).cwd(dir));
+}
+
+Env columns(const char *value) {
+    return {{"COLUMNS", value}};
 }
 
 std::string padded(const std::string &text, std::size_t width) {
@@ -71,139 +74,119 @@ const std::string one_per_line = "alpha\nbravo\ncharlie\ndelta\necho\nfoxtrot\ng
 TEST(ColumnsWidth, TerminalColumnsAndOptionSettleTheWidth) {
     Fixture fx;
     make_names(fx, alphabet);
-    struct Case {
-        const char *prog;
-        std::vector<std::string> args;
-        const char *columns;      // null: unset
-        unsigned short tty_cols;  // 0: a pipe
-        std::string expected;
-    } const cases[] = {
-        {"vek", {}, "40", 0, one_per_line},
-        {"vek", {}, "20", 40, down_40},
-        {"vek", {}, nullptr, 20, down_20},
-        {"vek", {"-C"}, "30", 0, down_30},
-        {"vek", {"-C"}, "0x1e", 0, down_30},
-        {"vek", {"-C", "-w", "20"}, "30", 40, down_20},
-        {"vek", {"-C", "--width=31"}, nullptr, 80, down_40},
-        {"vek", {"-C", "-w", "1"}, nullptr, 0, one_per_line},
-        {"vek", {"-1"}, nullptr, 40, one_per_line},
-        {"vek", {"-x"}, nullptr, 40, across_40},
-        {"vek", {"-x"}, "30", 0, across_30},
-        {"vek", {"-x", "-w", "20"}, nullptr, 0, across_20},
-        {"vekcol", {}, nullptr, 0, down_80},
-        {"vekcol", {}, "20", 0, down_20},
-        {"vekcol", {}, "", 0, down_80},
-    };
-    for (const auto &c : cases) {
-        Command spec = in(fx, c.prog, c.args);
-        if (c.columns) spec.env("COLUMNS", c.columns);
-        if (c.tty_cols) spec.terminal(24, c.tty_cols);
-        Result r = run(spec);
-        const std::string what = std::string(c.prog) + " COLUMNS=" + (c.columns ? c.columns : "-") +
-                                 " tty=" + std::to_string(c.tty_cols) +
-                                 (c.args.empty() ? "" : " " + c.args[0]);
-        EXPECT_BYTES_EQ(c.expected, r.out) << what;
-        EXPECT_EQ("", r.err) << what;
-        EXPECT_EQ(0, r.status) << what;
-    }
-
-    // A width of 0 is refused with a warning; the built-in 80 stays.
-    Result r = run(in(fx, "vekcol", {}).env("COLUMNS", "0"));
-    EXPECT_BYTES_EQ(down_80, r.out);
-    EXPECT_BYTES_EQ("vekcol: ignoring invalid width in environment variable COLUMNS: 0\n", r.err);
-    EXPECT_EQ(0, r.status);
+    // On a pipe COLUMNS or the option decides, and only for -C and -x.
+    expect_cases(in(fx.root()), {
+                                    {{}, one_per_line, "", 0, columns("40")},
+                                    {{"-C"}, down_30, "", 0, columns("30")},
+                                    {{"-C"}, down_30, "", 0, columns("0x1e")},
+                                    {{"-C", "-w", "1"}, one_per_line},
+                                    {{"-x"}, across_30, "", 0, columns("30")},
+                                    {{"-x", "-w", "20"}, across_20},
+                                });
+    // The terminal's width wins over COLUMNS, the option over both.
+    expect_cases(in(fx.root()).terminal(24, 40),
+                 {
+                     {{}, down_40, "", 0, columns("20")},
+                     {{"-C", "-w", "20"}, down_20, "", 0, columns("30")},
+                     {{"-1"}, one_per_line},
+                     {{"-x"}, across_40},
+                 });
+    expect_case(in(fx.root()).terminal(24, 20), {{}, down_20});
+    expect_case(in(fx.root()).terminal(24, 80), {{"-C", "--width=31"}, down_40});
+    // vekcol lays out in columns on a pipe too; a width of 0 is refused with a
+    // warning and the built-in 80 stays.
+    expect_cases(in(fx.root(), "vekcol"),
+                 {
+                     {{}, down_80},
+                     {{}, down_20, "", 0, columns("20")},
+                     {{}, down_80, "", 0, columns("")},
+                     {{},
+                      down_80,
+                      "vekcol: ignoring invalid width in environment variable COLUMNS: 0\n",
+                      0,
+                      columns("0")},
+                 });
 }
 
 TEST(ColumnsLayout, FitsStrictlyBelowTheLineWidth) {
     const std::string a39(39, 'a'), b39(39, 'b'), b38(38, 'b'), x30(30, 'x');
-    struct Case {
-        std::vector<std::string> names;
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        // Three columns fit in 10 (3+3+3), but four entries fill only two rows
-        // of two: the empty third column still counted.
-        {{"a", "b", "c", "d"}, {"-C", "-w", "10"}, "a  c\nb  d\n"},
-        {{"a", "b", "c", "d"}, {"-x", "-w", "10"}, "a  b  c\nd\n"},
-        // Two columns summing to exactly 80 are refused, 79 accepted.
-        {{a39, b39}, {"-C"}, a39 + "\n" + b39 + "\n"},
-        {{a39, b38}, {"-C"}, a39 + "  " + b38 + "\n"},
-        {{a39, b39}, {"-x"}, a39 + "\n" + b39 + "\n"},
-        {{a39, b38}, {"-x"}, a39 + "  " + b38 + "\n"},
-        // Three columns of the minimum width 3 fill a width of 9 exactly.
-        {{"a", "b", "c"}, {"-C", "-w", "9"}, "a  c\nb\n"},
-        {{"a", "b", "c"}, {"-x", "-w", "9"}, "a  b\nc\n"},
-        {{"a", "b", "c"}, {"-C", "-w", "10"}, "a  b  c\n"},
-        // One entry: one column, one line.
-        {{"a"}, {"-C"}, "a\n"},
-        {{"a"}, {"-x", "-w", "1"}, "a\n"},
-        {{"a"}, {"-m"}, "a\n"},
-        // A name wider than the line: one column, the name whole.
-        {{"a", "b", x30}, {"-C", "-w", "20"}, "a\nb\n" + x30 + "\n"},
-        {{"a", "b", x30}, {"-x", "-w", "20"}, "a\nb\n" + x30 + "\n"},
-        // Indicators count in the widths: "a/" and "c/" make the first two
-        // columns 4 wide, so three columns (4+4+3 = 11) no longer fit in 10.
-        {{"a/", "b", "c/", "d"}, {"-p", "-C", "-w", "10"}, "a/  c/\nb   d\n"},
-    };
-    for (const auto &c : cases) {
-        Fixture fx;
-        make_names(fx, c.names);
-        Result r = run(in(fx, "vek", c.args));
-        const std::string what = c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : "") + " " +
-                                 std::to_string(c.names.size()) + " names";
-        EXPECT_BYTES_EQ(c.expected, r.out) << what;
-        EXPECT_EQ("", r.err) << what;
-        EXPECT_EQ(0, r.status) << what;
-    }
+    Fixture fx;
+    make_names(fx, {"a", "b", "c", "d"}, "four");
+    make_names(fx, {a39, b39}, "too-wide");
+    make_names(fx, {a39, b38}, "wide");
+    make_names(fx, {"a", "b", "c"}, "three");
+    make_names(fx, {"a"}, "one");
+    make_names(fx, {"a", "b", x30}, "longer-than-a-line");
+    make_names(fx, {"a/", "b", "c/", "d"}, "slashes");
+    // Three columns fit in 10 (3+3+3), but four entries fill only two rows
+    // of two: the empty third column still counted.
+    expect_cases(in(fx.path("four")), {
+                                          {{"-C", "-w", "10"}, "a  c\nb  d\n"},
+                                          {{"-x", "-w", "10"}, "a  b  c\nd\n"},
+                                      });
+    // Two columns summing to exactly 80 are refused, 79 accepted.
+    expect_cases(in(fx.path("too-wide")), {
+                                              {{"-C"}, a39 + "\n" + b39 + "\n"},
+                                              {{"-x"}, a39 + "\n" + b39 + "\n"},
+                                          });
+    expect_cases(in(fx.path("wide")), {
+                                          {{"-C"}, a39 + "  " + b38 + "\n"},
+                                          {{"-x"}, a39 + "  " + b38 + "\n"},
+                                      });
+    // Three columns of the minimum width 3 fill a width of 9 exactly.
+    expect_cases(in(fx.path("three")), {
+                                           {{"-C", "-w", "9"}, "a  c\nb\n"},
+                                           {{"-x", "-w", "9"}, "a  b\nc\n"},
+                                           {{"-C", "-w", "10"}, "a  b  c\n"},
+                                       });
+    // One entry: one column, one line.
+    expect_cases(in(fx.path("one")), {
+                                         {{"-C"}, "a\n"},
+                                         {{"-x", "-w", "1"}, "a\n"},
+                                         {{"-m"}, "a\n"},
+                                     });
+    // A name wider than the line: one column, the name whole.
+    expect_cases(in(fx.path("longer-than-a-line")), {
+                                                        {{"-C", "-w", "20"}, "a\nb\n" + x30 + "\n"},
+                                                        {{"-x", "-w", "20"}, "a\nb\n" + x30 + "\n"},
+                                                    });
+    // Indicators count in the widths: "a/" and "c/" make the first two
+    // columns 4 wide, so three columns (4+4+3 = 11) no longer fit in 10.
+    expect_case(in(fx.path("slashes")), {{"-p", "-C", "-w", "10"}, "a/  c/\nb   d\n"});
 }
 
 TEST(ColumnsIndent, TabsWhereTheNextStopDoesNotPassTheColumn) {
     // Across two columns: the first row moves from the end of its first name
     // (5 or 7) to the second column (17, 16 or 15), the second row from the
     // end of the long name (15, 14 or 13).
-    const std::vector<std::string> from5_to17 = {"aaaaa", "b", std::string(15, 'c'), "d"};
-    const std::vector<std::string> from7_to16 = {"aaaaaaa", "b", std::string(14, 'c'), "d"};
-    const std::vector<std::string> from7_to15 = {"aaaaaaa", "b", std::string(13, 'c'), "d"};
     const std::string c15(15, 'c'), c14(14, 'c'), c13(13, 'c');
-    struct Case {
-        const std::vector<std::string> *names;
-        const char *width;
-        std::vector<std::string> args;
-        const char *tabsize_env;  // null: unset
-        std::string expected;
-    } const cases[] = {
-        {&from5_to17, "21", {}, nullptr, "aaaaa\t\t b\n" + c15 + "  d\n"},
-        {&from5_to17, "21", {"-T", "4"}, nullptr, "aaaaa\t\t\t b\n" + c15 + "  d\n"},
-        {&from5_to17, "21", {}, "4", "aaaaa\t\t\t b\n" + c15 + "  d\n"},
-        {&from5_to17, "21", {"--tabsize=8"}, "4", "aaaaa\t\t b\n" + c15 + "  d\n"},
-        {&from5_to17, "21", {}, "0", "aaaaa            b\n" + c15 + "  d\n"},
-        {&from5_to17, "21", {"-T", "0"}, nullptr, "aaaaa            b\n" + c15 + "  d\n"},
-        // Every tab advances a single column here, so the last one is a space.
-        {&from5_to17,
-         "21",
-         {"-T", "1"},
-         nullptr,
-         "aaaaa\t\t\t\t\t\t\t\t\t\t\t b\n" + c15 + "\t d\n"},
-        {&from7_to16, "20", {}, nullptr, "aaaaaaa\t\tb\n" + c14 + "\td\n"},
-        {&from7_to16, "20", {"-T", "4"}, nullptr, "aaaaaaa\t\t\tb\n" + c14 + "\td\n"},
-        // A tab from 7 would advance one column and the stop after it passes 15.
-        {&from7_to15, "19", {}, nullptr, "aaaaaaa        b\n" + c13 + "  d\n"},
-        {&from7_to15, "19", {"-T", "4"}, nullptr, "aaaaaaa\t\t   b\n" + c13 + "  d\n"},
-    };
-    for (const auto &c : cases) {
-        Fixture fx;
-        make_names(fx, *c.names);
-        std::vector<std::string> args = {"-x", "-w", c.width};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        Command spec = in(fx, "vek", args);
-        if (c.tabsize_env) spec.env("TABSIZE", c.tabsize_env);
-        Result r = run(spec);
-        const std::string what = std::string("width ") + c.width +
-                                 " TABSIZE=" + (c.tabsize_env ? c.tabsize_env : "-") + " " +
-                                 (c.args.empty() ? "" : c.args[0] + c.args.back());
-        EXPECT_BYTES_EQ(c.expected, r.out) << what;
-        EXPECT_EQ("", r.err) << what;
-    }
+    Fixture fx;
+    make_names(fx, {"aaaaa", "b", c15, "d"}, "from5-to17");
+    make_names(fx, {"aaaaaaa", "b", c14, "d"}, "from7-to16");
+    make_names(fx, {"aaaaaaa", "b", c13, "d"}, "from7-to15");
+    auto tabsize = [](const char *value) { return Env{{"TABSIZE", value}}; };
+    expect_cases(in(fx.path("from5-to17")).args({"-x", "-w", "21"}),
+                 {
+                     {{}, "aaaaa\t\t b\n" + c15 + "  d\n"},
+                     {{"-T", "4"}, "aaaaa\t\t\t b\n" + c15 + "  d\n"},
+                     {{}, "aaaaa\t\t\t b\n" + c15 + "  d\n", "", 0, tabsize("4")},
+                     {{"--tabsize=8"}, "aaaaa\t\t b\n" + c15 + "  d\n", "", 0, tabsize("4")},
+                     {{}, "aaaaa            b\n" + c15 + "  d\n", "", 0, tabsize("0")},
+                     {{"-T", "0"}, "aaaaa            b\n" + c15 + "  d\n"},
+                     // Every tab advances a single column here, so the last one is a space.
+                     {{"-T", "1"}, "aaaaa\t\t\t\t\t\t\t\t\t\t\t b\n" + c15 + "\t d\n"},
+                 });
+    expect_cases(in(fx.path("from7-to16")).args({"-x", "-w", "20"}),
+                 {
+                     {{}, "aaaaaaa\t\tb\n" + c14 + "\td\n"},
+                     {{"-T", "4"}, "aaaaaaa\t\t\tb\n" + c14 + "\td\n"},
+                 });
+    // A tab from 7 would advance one column and the stop after it passes 15.
+    expect_cases(in(fx.path("from7-to15")).args({"-x", "-w", "19"}),
+                 {
+                     {{}, "aaaaaaa        b\n" + c13 + "  d\n"},
+                     {{"-T", "4"}, "aaaaaaa\t\t   b\n" + c13 + "  d\n"},
+                 });
 }
 
 TEST(ColumnsWidth, WideCharactersCountByTheirColumns) {
@@ -211,47 +194,33 @@ TEST(ColumnsWidth, WideCharactersCountByTheirColumns) {
     // nine bytes), then the two-character one (four columns, six bytes).
     Fixture fx;
     make_names(fx, {"x", "y", "\u4e2d\u6587\u5b57", "\u65e5\u672c"});
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        // 3 + 3 + 8 + 4 = 18 columns fit in 20; counted in bytes they would not.
-        {{"-x", "-w", "20"}, "x  y  \u4e2d\u6587\u5b57  \u65e5\u672c\n"},
-        {{"-x", "-w", "18"}, "x     y  \u4e2d\u6587\u5b57\n\u65e5\u672c\n"},
-        {{"-C", "-w", "18"}, "x  \u4e2d\u6587\u5b57\ny  \u65e5\u672c\n"},
-        {{"-m", "-w", "19"}, "x, y, \u4e2d\u6587\u5b57, \u65e5\u672c\n"},
-        {{"-m", "-w", "18"}, "x, y, \u4e2d\u6587\u5b57,\n\u65e5\u672c\n"},
-    };
-    for (const auto &c : cases) {
-        Result r = run(in(fx, "vek", c.args).locale("C.UTF-8"));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0] << " " << c.args[2];
-        EXPECT_EQ("", r.err);
-    }
+    expect_cases(in(fx.root()).locale("C.UTF-8"),
+                 {
+                     // 3 + 3 + 8 + 4 = 18 columns fit in 20; counted in bytes they would not.
+                     {{"-x", "-w", "20"}, "x  y  \u4e2d\u6587\u5b57  \u65e5\u672c\n"},
+                     {{"-x", "-w", "18"}, "x     y  \u4e2d\u6587\u5b57\n\u65e5\u672c\n"},
+                     {{"-C", "-w", "18"}, "x  \u4e2d\u6587\u5b57\ny  \u65e5\u672c\n"},
+                     {{"-m", "-w", "19"}, "x, y, \u4e2d\u6587\u5b57, \u65e5\u672c\n"},
+                     {{"-m", "-w", "18"}, "x, y, \u4e2d\u6587\u5b57,\n\u65e5\u672c\n"},
+                 });
 }
 
 TEST(ColumnsCommas, ALineTakesAnEntryWhileItStaysBelowTheWidth) {
     const std::string a8(8, 'a'), b8(8, 'b'), c8(8, 'c'), x30(30, 'x');
-    struct Case {
-        std::vector<std::string> names;
-        const char *width;
-        std::string expected;
-    } const cases[] = {
-        {{a8, b8, c8}, "20", a8 + ", " + b8 + ",\n" + c8 + "\n"},
-        {{a8, b8, c8}, "19", a8 + ", " + b8 + ",\n" + c8 + "\n"},
-        // 8 + 2 + 8 is not below 18.
-        {{a8, b8, c8}, "18", a8 + ",\n" + b8 + ",\n" + c8 + "\n"},
-        {{a8, b8, c8}, "80", a8 + ", " + b8 + ", " + c8 + "\n"},
-        {{"a", "b", x30}, "20", "a, b,\n" + x30 + "\n"},
-        {{"a", "b"}, "1", "a,\nb\n"},
-    };
-    for (const auto &c : cases) {
-        Fixture fx;
-        make_names(fx, c.names);
-        Result r = run(in(fx, "vek", {"-m", "-w", c.width}));
-        EXPECT_BYTES_EQ(c.expected, r.out) << "width " << c.width;
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    Fixture fx;
+    make_names(fx, {a8, b8, c8}, "eights");
+    make_names(fx, {"a", "b", x30}, "long");
+    make_names(fx, {"a", "b"}, "two");
+    expect_cases(in(fx.path("eights")),
+                 {
+                     {{"-m", "-w", "20"}, a8 + ", " + b8 + ",\n" + c8 + "\n"},
+                     {{"-m", "-w", "19"}, a8 + ", " + b8 + ",\n" + c8 + "\n"},
+                     // 8 + 2 + 8 is not below 18.
+                     {{"-m", "-w", "18"}, a8 + ",\n" + b8 + ",\n" + c8 + "\n"},
+                     {{"-m", "-w", "80"}, a8 + ", " + b8 + ", " + c8 + "\n"},
+                 });
+    expect_case(in(fx.path("long")), {{"-m", "-w", "20"}, "a, b,\n" + x30 + "\n"});
+    expect_case(in(fx.path("two")), {{"-m", "-w", "1"}, "a,\nb\n"});
 }
 
 // Entries a to d as "PREFIX NAME", the prefixes right-aligned to WIDTH, in
@@ -266,28 +235,28 @@ std::string two_by_two(const std::vector<std::string> &prefixes, std::size_t wid
 
 TEST(ColumnsFrills, InodeNumbersPaddedInColumnsNotWithCommas) {
     Fixture fx;
-    make_names(fx, {"a", "b", "c", "d"});
+    const std::vector<std::string> operands = {"a", "b", "c", "d"};
+    make_names(fx, operands);
     std::vector<std::string> inodes;
     std::size_t width = 0;
-    for (const char *n : {"a", "b", "c", "d"}) {
+    for (const auto &n : operands) {
         inodes.push_back(std::to_string(inode_of(fx.path(n))));
         width = std::max(width, inodes.back().size());
     }
     const std::string line = std::to_string(2 * width + 7);
-    const std::vector<std::string> operands = {"a", "b", "c", "d"};
-    auto with = [&](std::vector<std::string> args) {
-        args.insert(args.end(), operands.begin(), operands.end());
-        return run(in(fx, "vek", args));
-    };
-    EXPECT_BYTES_EQ(two_by_two(inodes, width, true), with({"-i", "-C", "-T0", "-w", line}).out);
-    EXPECT_BYTES_EQ(two_by_two(inodes, width, false), with({"-i", "-x", "-T0", "-w", line}).out);
     std::string one_each;
     for (int i = 0; i < 4; i++)
         one_each += padded(inodes[i], width) + " " + operands[i] + "\n";
-    EXPECT_BYTES_EQ(one_each, with({"-i", "-1"}).out);
-    EXPECT_BYTES_EQ(
-        inodes[0] + " a, " + inodes[1] + " b, " + inodes[2] + " c, " + inodes[3] + " d\n",
-        with({"-i", "-m", "-w", "200"}).out);
+    expect_cases(
+        in(fx.root()),
+        {
+            {{"-i", "-C", "-T0", "-w", line}, two_by_two(inodes, width, true)},
+            {{"-i", "-x", "-T0", "-w", line}, two_by_two(inodes, width, false)},
+            {{"-i", "-1"}, one_each},
+            {{"-i", "-m", "-w", "200"},
+             inodes[0] + " a, " + inodes[1] + " b, " + inodes[2] + " c, " + inodes[3] + " d\n"},
+        },
+        operands);
 }
 
 TEST(ColumnsFrills, BlockCountsPaddedInColumnsNotWithCommas) {
@@ -305,20 +274,19 @@ TEST(ColumnsFrills, BlockCountsPaddedInColumnsNotWithCommas) {
     ASSERT_EQ("0", blocks[0]);
     ASSERT_NE(blocks[0].size(), blocks[1].size()) << "the sizes should differ in width";
     const std::string line = std::to_string(2 * width + 7);
-    auto with = [&](std::vector<std::string> args) {
-        args.insert(args.end(), operands.begin(), operands.end());
-        return run(in(fx, "vek", args));
-    };
-    EXPECT_BYTES_EQ(two_by_two(blocks, width, true), with({"-s", "-C", "-T0", "-w", line}).out);
-    EXPECT_BYTES_EQ(two_by_two(blocks, width, false), with({"-s", "-x", "-T0", "-w", line}).out);
-    std::string commas;
-    for (int i = 0; i < 4; i++)
+    std::string commas, with_inodes;
+    for (int i = 0; i < 4; i++) {
         commas += (i ? ", " : "") + blocks[i] + " " + operands[i];
-    EXPECT_BYTES_EQ(commas + "\n", with({"-s", "-m", "-w", "200"}).out);
-    commas.clear();
-    for (int i = 0; i < 4; i++)
-        commas += (i ? ", " : "") + inodes[i] + " " + blocks[i] + " " + operands[i];
-    EXPECT_BYTES_EQ(commas + "\n", with({"-i", "-s", "-m", "-w", "200"}).out);
+        with_inodes += (i ? ", " : "") + inodes[i] + " " + blocks[i] + " " + operands[i];
+    }
+    expect_cases(in(fx.root()),
+                 {
+                     {{"-s", "-C", "-T0", "-w", line}, two_by_two(blocks, width, true)},
+                     {{"-s", "-x", "-T0", "-w", line}, two_by_two(blocks, width, false)},
+                     {{"-s", "-m", "-w", "200"}, commas + "\n"},
+                     {{"-i", "-s", "-m", "-w", "200"}, with_inodes + "\n"},
+                 },
+                 operands);
 }
 
 // N in decimal with groups of three digits joined by SEP.
@@ -338,7 +306,6 @@ std::string grouped(std::uintmax_t n, const std::string &sep, std::size_t *width
 
 TEST(ColumnsFrills, GroupedBlockCountsAlignByDisplayWidth) {
     // The French thousands separator is U+202F, three bytes for one column.
-    if (!ensure_locale("fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
     Fixture fx;
     fx.file("a").file("b", off_t{4096}).file("c", off_t{1} << 20);
     const std::vector<std::string> operands = {"a", "b", "c"};
@@ -355,10 +322,9 @@ TEST(ColumnsFrills, GroupedBlockCountsAlignByDisplayWidth) {
     for (int i = 0; i < 3; i++)
         expected +=
             (i ? "  " : "") + std::string(width - widths[i], ' ') + texts[i] + " " + operands[i];
-    Result r = run(in(fx, "vek", {"-s", "--block-size='1", "-C", "-T0", "-w", "100", "a", "b", "c"})
-                       .locale("fr_FR.UTF-8"));
-    EXPECT_BYTES_EQ(expected + "\n", r.out);
-    EXPECT_EQ("", r.err);
+    expect_case(
+        in(fx.root()).locale("fr_FR.UTF-8"),
+        {{"-s", "--block-size='1", "-C", "-T0", "-w", "100", "a", "b", "c"}, expected + "\n"});
 }
 
 TEST(ColumnsFrills, EntriesWithoutStatusShowQuestionMarks) {
@@ -371,48 +337,41 @@ TEST(ColumnsFrills, EntriesWithoutStatusShowQuestionMarks) {
     fx.symlink(base + "/mixed/" + x, "nowhere");
     fx.symlink(base + "/failed/" + x, "nowhere");
     fx.symlink(base + "/failed/" + y, "nowhere");
-    // Paths in messages are shown with the base as "BASE".
-    const std::string x_err =
-        "vek: cannot access BASE/failed/" + x + ": No such file or directory\n";
-    const std::string y_err =
-        "vek: cannot access BASE/failed/" + y + ": No such file or directory\n";
+    const std::string mixed = base + "/mixed", failed = base + "/failed";
+    auto dangling = [](const std::string &path) {
+        return "vek: cannot access " + path + ": No such file or directory\n";
+    };
+    // One message per entry, in the order the directory yields them.
+    std::string failed_err;
+    for (const std::string &name : directory_order(fx.path(failed)))
+        failed_err += dangling(failed + "/" + name);
     const std::string ino = std::to_string(inode_of(fx.path(base + "/mixed/ok")));
     const std::string q = padded("?", ino.size());
-    struct Case {
-        const char *dir;
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {"/mixed",
-         {"-i", "-s", "-Z", "-C"},
-         "total 0\n" + ino + " 0 ? ok\n" + q + " ? ? " + x + "\n"},
-        {"/mixed", {"-i", "-s", "-Z", "-m"}, "total 0\n" + ino + " 0 ? ok,\n? ? ? " + x + "\n"},
-        {"/failed", {"-i", "-s", "-Z", "-C"}, "total 0\n? ? ? " + x + "\n? ? ? " + y + "\n"},
-        {"/failed", {"-Z", "-m", "-w", "600"}, "? " + x + ", ? " + y + "\n"},
-        // Each "?" is a column wide even when no entry has status: two
-        // entries of 252 columns need a width above 506.
-        {"/failed", {"-i", "-x", "-w", "506"}, "? " + x + "\n? " + y + "\n"},
-        {"/failed", {"-i", "-x", "-w", "507"}, "? " + x + "  ? " + y + "\n"},
-    };
-    for (const auto &c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back("-L");
-        args.push_back(base + c.dir);
-        Result r = run(in(fx, "vek", args));
-        const std::string what = c.dir + (" " + c.args.back());
-        EXPECT_BYTES_EQ(c.expected, r.out) << what;
-        std::string err = r.err;
-        for (std::size_t at; (at = err.find(base)) != std::string::npos;)
-            err.replace(at, base.size(), "BASE");
-        // One message per entry, in the order the directory yields them.
-        if (c.dir == std::string("/mixed"))
-            EXPECT_BYTES_EQ("vek: cannot access BASE/mixed/" + x + ": No such file or directory\n",
-                            err)
-                << what;
-        else
-            EXPECT_TRUE(err == x_err + y_err || err == y_err + x_err) << what << "\n" << err;
-        EXPECT_EQ(1, r.status) << what;
-    }
+    expect_cases(in(fx.root()),
+                 {
+                     {{"-L", "-i", "-s", "-Z", "-C"},
+                      "total 0\n" + ino + " 0 ? ok\n" + q + " ? ? " + x + "\n",
+                      dangling(mixed + "/" + x),
+                      1},
+                     {{"-L", "-i", "-s", "-Z", "-m"},
+                      "total 0\n" + ino + " 0 ? ok,\n? ? ? " + x + "\n",
+                      dangling(mixed + "/" + x),
+                      1},
+                 },
+                 {mixed});
+    expect_cases(in(fx.root()),
+                 {
+                     {{"-L", "-i", "-s", "-Z", "-C"},
+                      "total 0\n? ? ? " + x + "\n? ? ? " + y + "\n",
+                      failed_err,
+                      1},
+                     {{"-L", "-Z", "-m", "-w", "600"}, "? " + x + ", ? " + y + "\n", failed_err, 1},
+                     // Each "?" is a column wide even when no entry has status: two
+                     // entries of 252 columns need a width above 506.
+                     {{"-L", "-i", "-x", "-w", "506"}, "? " + x + "\n? " + y + "\n", failed_err, 1},
+                     {{"-L", "-i", "-x", "-w", "507"}, "? " + x + "  ? " + y + "\n", failed_err, 1},
+                 },
+                 {failed});
 }
 
 TEST(ColumnsStorage, SeveralDirectoriesInOneRunLayOutAfresh) {
@@ -433,9 +392,11 @@ TEST(ColumnsStorage, SeveralDirectoriesInOneRunLayOutAfresh) {
     const std::string across =
         small + "n00  n01  n02  n03  n04  n05  n06  n07\tn08  n09  n10  n11  n12  n13  n14  n15\n" +
         "n16  n17  n18  n19  n20  n21  n22  n23\tn24  n25  n26  n27  n28  n29\n" + last;
-    EXPECT_BYTES_EQ(down, run(in(fx, "vek", {"-C", "d1", "d2", "d3", "d4"})).out);
-    EXPECT_BYTES_EQ(across, run(in(fx, "vek", {"-x", "d1", "d2", "d3", "d4"})).out);
-    EXPECT_BYTES_EQ(down, run(in(fx, "vekcol", {"d4", "d3", "d2", "d1"})).out);
+    expect_cases(in(fx.root()), {
+                                    {{"-C", "d1", "d2", "d3", "d4"}, down},
+                                    {{"-x", "d1", "d2", "d3", "d4"}, across},
+                                });
+    expect_case(in(fx.root(), "vekcol"), {{"d4", "d3", "d2", "d1"}, down});
 }
 
 TEST(ColumnsStorage, HugeWidthsKeepMemoryBounded) {
@@ -462,30 +423,19 @@ TEST(ColumnsStorage, HugeWidthsKeepMemoryBounded) {
     // (9999 * 8 + 6 = 79998); one more column adds at least an empty one.
     const std::string down = joined(0, 2, 20000) + joined(1, 2, 20000);
     const std::string across = joined(0, 1, 10000) + joined(10000, 1, 20000);
-    const struct {
-        const char *format, *width;
-        const std::string &expected;
-    } cases[] = {
-        {"-C", "18446744073709551615", one_line},
-        {"-x", "18446744073709551615", one_line},
-        {"-C", "159999", one_line},
-        {"-C", "80000", down},
-        {"-x", "80000", across},
-    };
-    for (const auto &c : cases) {
-        Command spec("/bin/sh");
-        spec.cwd(fx.root());
 #ifndef __SANITIZE_ADDRESS__
-        spec.args({"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"", program("vek")});
+    const char *script = "ulimit -v 524288 && exec \"$0\" \"$@\"";
 #else
-        spec.args({"-c", "exec \"$0\" \"$@\"", program("vek")});
+    const char *script = "exec \"$0\" \"$@\"";
 #endif
-        spec.args({c.format, "-T", "0", "-w", c.width, "d"});
-        const Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.format << " -w " << c.width;
-        EXPECT_BYTES_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    expect_cases(Command("/bin/sh").cwd(fx.root()).args({"-c", script, program("vek")}),
+                 {
+                     {{"-C", "-T", "0", "-w", "18446744073709551615", "d"}, one_line},
+                     {{"-x", "-T", "0", "-w", "18446744073709551615", "d"}, one_line},
+                     {{"-C", "-T", "0", "-w", "159999", "d"}, one_line},
+                     {{"-C", "-T", "0", "-w", "80000", "d"}, down},
+                     {{"-x", "-T", "0", "-w", "80000", "d"}, across},
+                 });
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #ifndef VEK_TEST_BIN_DIR
@@ -219,20 +219,6 @@ void print_block(std::ostream &os, std::string_view bytes) {
         os << "    \"" << escaped(bytes.substr(0, end)) << "\"\n";
         bytes.remove_prefix(end);
     }
-}
-
-struct Locale_store {
-    std::string dir;
-    pid_t owner = 0;  // a forked child that exits must not remove it
-    std::map<std::string, bool> made;
-    ~Locale_store() {
-        if (!dir.empty() && owner == getpid()) remove_tree(dir);
-    }
-};
-
-Locale_store &locale_store() {
-    static Locale_store store;
-    return store;
 }
 
 }  // namespace
@@ -449,6 +435,11 @@ Command &Command::args(std::initializer_list<std::string> arguments) {
     return *this;
 }
 
+Command &Command::args(std::span<const std::string> arguments) {
+    args_.insert(args_.end(), arguments.begin(), arguments.end());
+    return *this;
+}
+
 Command &Command::cwd(std::string dir) {
     cwd_ = std::move(dir);
     return *this;
@@ -465,7 +456,19 @@ Command &Command::unset(std::string name) {
 }
 
 Command &Command::locale(std::string name) {
-    if (!is_builtin_locale(name)) env("LOCPATH", locale_dir());
+    if (!is_builtin_locale(name)) {
+        const std::string dir = locale_dir();
+        struct stat st;
+        if (dir.empty())
+            ADD_FAILURE() << "locale " << name
+                          << ": LOCPATH does not name the test locales; run the tests through "
+                             "ctest, or set LOCPATH to the build's test-locales directory";
+        else if (name.find('/') != std::string::npos ||
+                 stat((dir + "/" + name + "/LC_CTYPE").c_str(), &st) != 0)
+            ADD_FAILURE() << "locale " << name << " is not among the test locales in " << dir
+                          << "; the build makes those listed in CMakeLists.txt";
+        env("LOCPATH", dir);
+    }
     return env("LC_ALL", std::move(name));
 }
 
@@ -512,7 +515,11 @@ std::vector<std::string> Command::argv() const {
 std::vector<std::string> Command::environment() const {
     std::vector<std::pair<std::string, std::string>> vars = {
         {"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}, {"TZ", "UTC"}};
-    for (const auto &[name, value] : env_changes_) {
+    for (const auto &change : env_changes_) {
+        // Plain references, not a structured binding: clang 14 cannot capture
+        // a binding in a lambda.
+        const std::string &name = change.first;
+        const std::optional<std::string> &value = change.second;
         auto same = [&name](const auto &var) { return var.first == name; };
         auto it = std::find_if(vars.begin(), vars.end(), same);
         if (!value) {
@@ -730,52 +737,91 @@ std::ostream &operator<<(std::ostream &os, const Result &result) {
     return os;
 }
 
-// Locales
+// Tables of cases
 
-const std::string &locale_dir() {
-    Locale_store &store = locale_store();
-    if (store.dir.empty()) {
-        store.dir = make_temp_dir("vek-locales-");
-        store.owner = getpid();
-    }
-    return store.dir;
+namespace {
+
+// WORD as it could be typed to a shell: bare when that is unambiguous,
+// otherwise in double quotes with every unusual byte escaped.
+std::string shown_word(std::string_view word) {
+    const bool bare = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:=@^_", c);
+    });
+    if (bare) return std::string(word);
+    std::string shown(1, '"');
+    shown += escaped(word);
+    shown += '"';
+    return shown;
 }
 
-bool ensure_locale(const std::string &name) {
-    if (is_builtin_locale(name)) return true;
-    Locale_store &store = locale_store();
-    if (auto known = store.made.find(name); known != store.made.end()) return known->second;
+// The case's own variables and the whole command line, built by appending
+// (g++ 12 warns wrongly about "..." + std::string).
+std::string describe(const Case &c, const Command &spec) {
+    std::string shown;
+    for (const auto &var : c.env)
+        shown.append(var.first).append("=").append(shown_word(var.second)).append(" ");
+    const std::vector<std::string> argv = spec.argv();
+    for (std::size_t i = 0; i < argv.size(); i++)
+        shown.append(i ? " " : "").append(shown_word(argv[i]));
+    return shown;
+}
 
-    // language_TERRITORY.CHARSET@modifier: the source is language_TERRITORY@modifier.
-    const size_t dot = name.find('.');
-    const size_t at = name.find('@');
-    bool usable = false;
-    if (dot != std::string::npos && dot > 0 && (at == std::string::npos || at > dot + 1) &&
-        name.find('/') == std::string::npos) {
-        const std::string charset =
-            name.substr(dot + 1, at == std::string::npos ? at : at - dot - 1);
-        std::string source = name.substr(0, dot);
-        if (at != std::string::npos) source += name.substr(at);
-        const std::string made = locale_dir() + "/" + name;
-        const char *localedef = "/usr/bin/localedef";
-        if (access(localedef, X_OK) == 0) {
-            // Warnings give status 1 with a usable locale: judge by the files.
-            Result r = run(Command(localedef)
-                               .args({"-i", source, "-f", charset, made})
-                               .timeout(std::chrono::minutes(5)));
-            struct stat st;
-            usable = !r.signaled;
-            for (const char *category : {"LC_CTYPE", "LC_COLLATE", "LC_TIME", "LC_NUMERIC"})
-                usable = usable && stat((made + "/" + category).c_str(), &st) == 0 &&
-                         S_ISREG(st.st_mode);
-            if (!usable)
-                std::fprintf(stderr, "e2e harness: cannot make locale %s (status %d): %s\n",
-                             name.c_str(), r.status, r.err.c_str());
-        }
-        if (!usable) remove_tree(made);
+void check_stream(const std::string &label, const char *stream, const std::string &expected,
+                  const std::string &actual) {
+    const ::testing::AssertionResult same = bytes_equal(stream, stream, expected, actual);
+    if (!same) ADD_FAILURE() << label << "\n" << same.message();
+}
+
+void check_case(const std::string &label, const Command &base, const Case &c,
+                const std::vector<std::string> &operands) {
+    Command spec = base;
+    for (const auto &var : c.env)
+        spec.env(var.first, var.second);
+    spec.args(c.args).args(operands);
+    const std::string what = label + describe(c, spec);
+    const Result r = run(spec);
+    check_stream(what, "standard output", c.out, r.out);
+    check_stream(what, "standard error", c.err, r.err);
+    if (r.status != c.status)
+        ADD_FAILURE() << what << "\nExpected exit status " << c.status << ", got:" << r;
+}
+
+}  // namespace
+
+void expect_cases(const Command &base, std::span<const Case> cases,
+                  const std::vector<std::string> &operands) {
+    for (std::size_t i = 0; i < cases.size(); i++)
+        check_case("case " + std::to_string(i + 1) + " of " + std::to_string(cases.size()) + ": ",
+                   base, cases[i], operands);
+}
+
+void expect_cases(const Command &base, std::initializer_list<Case> cases,
+                  const std::vector<std::string> &operands) {
+    expect_cases(base, std::span<const Case>(cases.begin(), cases.size()), operands);
+}
+
+void expect_case(const Command &base, const Case &c, const std::vector<std::string> &operands) {
+    check_case("", base, c, operands);
+}
+
+std::vector<std::string> directory_order(const std::string &dir, bool hidden_too) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        ADD_FAILURE() << "cannot open " << escaped(dir) << ": " << std::strerror(errno);
+        return names;
     }
-    store.made[name] = usable;
-    return usable;
+    while (const dirent *e = readdir(d))
+        if (hidden_too || e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+// Locales
+
+std::string locale_dir() {
+    const char *dir = std::getenv("LOCPATH");
+    return dir ? dir : "";
 }
 
 // Expected output
@@ -788,6 +834,15 @@ std::string text(std::string_view raw) {
 std::string lines(std::initializer_list<std::string_view> each) {
     std::string all;
     for (std::string_view line : each) {
+        all += line;
+        all += '\n';
+    }
+    return all;
+}
+
+std::string lines(std::span<const std::string> each) {
+    std::string all;
+    for (const std::string &line : each) {
         all += line;
         all += '\n';
     }
@@ -838,8 +893,13 @@ std::string escaped(std::string_view bytes) {
     const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     const size_t line_start = before.rfind('\n');
     const size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+    // Built by appending: g++ 12 warns wrongly about "..." + std::string here.
     auto byte_at = [at](std::string_view s) {
-        return at < s.size() ? "\"" + escaped(s.substr(at, 1)) + "\"" : std::string("the end");
+        if (at >= s.size()) return std::string("the end");
+        std::string shown(1, '"');
+        shown += escaped(s.substr(at, 1));
+        shown += '"';
+        return shown;
     };
 
     std::ostringstream os;

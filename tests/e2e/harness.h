@@ -3,9 +3,12 @@
 // directory, and removes it afterwards. Command describes one start of a program
 // (exact argv, working directory, an environment built from scratch, chosen
 // standard streams, optionally a pseudo-terminal of a given size) and run()
-// performs it, returning both outputs and how the program ended. Locales beyond
-// C and C.UTF-8 are made on demand, once per test process. EXPECT_BYTES_EQ
-// compares exactly and shows differences byte by byte.
+// performs it, returning both outputs and how the program ended. A table of
+// Case records, run by expect_cases(), checks many such runs at once, each one
+// byte for byte on both outputs and the exit status. Locales beyond C and
+// C.UTF-8 come from the directory the build made them in, which the test
+// runner passes as LOCPATH. EXPECT_BYTES_EQ compares exactly and shows
+// differences byte by byte.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -16,6 +19,7 @@
 #include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,13 +117,14 @@ class Command {
     Command &argv0(std::string name);
     Command &arg(std::string argument);
     Command &args(std::initializer_list<std::string> arguments);
+    Command &args(std::span<const std::string> arguments);
     Command &cwd(std::string dir);
     // Sets or replaces one variable, defaults included.
     Command &env(std::string name, std::string value);
     // Removes one variable, defaults included.
     Command &unset(std::string name);
     // LC_ALL=NAME, with LOCPATH=locale_dir() unless NAME is built in (C, POSIX,
-    // C.UTF-8). Call ensure_locale first.
+    // C.UTF-8). Fails the test, naming the locale, when it is not there.
     Command &locale(std::string name);
     Command &stdout_to(Stdout where);
     // Standard output on a new pseudo-terminal of ROWS x COLS that is the
@@ -159,19 +164,45 @@ class Command {
 // A program that cannot be started fails the test and yields status 127.
 Result run(const Command &spec);
 
-// One temporary directory per test process for made locales, created on first
-// use and removed at exit.
-const std::string &locale_dir();
-// Makes locale NAME (language_TERRITORY.CHARSET[@modifier], e.g. "en_US.UTF-8"
-// or "zh_CN.GB18030") in locale_dir() from the system's locale sources, once.
-// True when it is usable; built-in locales need nothing.
-bool ensure_locale(const std::string &name);
+// Variables to set, in order: {{"NAME", "value"}, ...}.
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// One run in a table of cases: the arguments that follow the command's own,
+// what standard output and standard error must hold exactly, the exit status,
+// and variables set on top of the command's environment.
+struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err = {};
+    int status = 0;
+    Env env = {};
+};
+
+// Runs BASE once for each case, with the case's environment and arguments
+// followed by OPERANDS, and expects the case's outputs and status exactly. A
+// failure names the case by its number, environment and command line.
+void expect_cases(const Command &base, std::span<const Case> cases,
+                  const std::vector<std::string> &operands = {});
+void expect_cases(const Command &base, std::initializer_list<Case> cases,
+                  const std::vector<std::string> &operands = {});
+// The same for a single case.
+void expect_case(const Command &base, const Case &c, const std::vector<std::string> &operands = {});
+
+// The directory of the locales the build made for the tests (such as
+// "en_US.UTF-8" or "zh_CN.GB18030"): the test's own LOCPATH, or empty.
+std::string locale_dir();
+
+// The names in DIR in the order its directory stream returns them, which is
+// the order of an unsorted listing; "." and ".." and other hidden names only
+// when HIDDEN_TOO is set.
+std::vector<std::string> directory_order(const std::string &dir, bool hidden_too = false);
 
 // Expected output written as a raw string literal that starts on the line
 // after R"( : drops that one leading newline.
 std::string text(std::string_view raw);
 // Each line followed by a newline.
 std::string lines(std::initializer_list<std::string_view> each);
+std::string lines(std::span<const std::string> each);
 // BYTES as a C-like string body: printable ASCII as is, \\ \" \n \t \r, and
 // \xHH for every other byte.
 std::string escaped(std::string_view bytes);

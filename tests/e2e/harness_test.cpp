@@ -223,6 +223,41 @@ TEST(Command, FailsWhenProgramCannotStart) {
     EXPECT_EQ(r.status, 127);
 }
 
+// A shell that shows its arguments and V, writes E to standard error and
+// exits with S.
+Command shell_echo() {
+    return std::move(Command("/bin/sh").args(
+        {"-c", "echo \"$0 $1\" ${V-unset}; [ -z \"$E\" ] || echo \"$E\" >&2; exit ${S-0}"}));
+}
+
+TEST(Cases, EachRunsWithItsArgumentsAndEnvironment) {
+    expect_cases(shell_echo(),
+                 {
+                     {{"a", "b"}, "a b unset\n"},
+                     {{"x"}, "x  v\n", "", 0, {{"V", "v"}}},
+                     {{"y", "z"}, "y z unset\n", "oops\n", 3, {{"E", "oops"}, {"S", "3"}}},
+                 });
+    // Operands follow each case's own arguments.
+    const Case cases[] = {{{"first"}, "first op unset\n"}, {{}, "op  unset\n"}};
+    expect_cases(shell_echo(), cases, {"op"});
+    // A case's variable replaces the command's own.
+    expect_case(shell_echo().env("V", "base"), {{"w"}, "w  v\n", "", 0, {{"V", "v"}}});
+}
+
+TEST(Cases, AFailureNamesTheCaseAndWhatDiffers) {
+    const Case cases[] = {{{"one"}, "one  unset\n"}, {{"two", "a b"}, "two a b set\n"}};
+    EXPECT_NONFATAL_FAILURE(expect_cases(shell_echo(), cases), "case 2 of 2: sh -c \"echo");
+    EXPECT_NONFATAL_FAILURE(expect_cases(shell_echo(), cases),
+                            "two \"a b\"\nExpected standard output (12 bytes)");
+    EXPECT_NONFATAL_FAILURE(expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"S", "4"}}}),
+                            "S=4 sh -c");
+    EXPECT_NONFATAL_FAILURE(expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"S", "4"}}}),
+                            "Expected exit status 0, got:\n  exit status 4");
+    EXPECT_NONFATAL_FAILURE(
+        expect_case(shell_echo(), {{"x"}, "x  unset\n", "", 0, {{"E", "\x1b"}}}),
+        "E=\"\\x1b\" sh -c");
+}
+
 TEST(Fixture, MakesEntriesWithExactModesWhateverTheUmask) {
     const mode_t saved = umask(0777);
     Fixture fx;
@@ -335,36 +370,34 @@ TEST(FixtureDeathTest, RemovesTreesThatModesLockUp) {
     EXPECT_EXIT(build_locked_tree_and_check_removal(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Locale, MadeLocalesWork) {
+TEST(Locale, PreparedLocalesWork) {
     struct Case {
         const char *name;
         const char *charmap;
-    } const cases[] = {{"en_US.UTF-8", "UTF-8\n"}, {"zh_CN.GB18030", "GB18030\n"}};
+    } const cases[] = {
+        {"en_US.UTF-8", "UTF-8\n"}, {"fr_FR.UTF-8", "UTF-8\n"}, {"zh_CN.GB18030", "GB18030\n"}};
     for (const Case &c : cases) {
-        if (!ensure_locale(c.name)) GTEST_SKIP() << "cannot make locale " << c.name;
         Result r = run(Command("/usr/bin/locale").arg("charmap").locale(c.name));
-        EXPECT_BYTES_EQ(c.charmap, r.out);
-        EXPECT_BYTES_EQ("", r.err);
+        EXPECT_BYTES_EQ(c.charmap, r.out) << c.name;
+        EXPECT_BYTES_EQ("", r.err) << c.name;
     }
 }
 
-TEST(Locale, MadeOnceAndReused) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
-    const std::string ctype = locale_dir() + "/en_US.UTF-8/LC_CTYPE";
-    const struct stat first = lstat_of(ctype);
-    ASSERT_TRUE(ensure_locale("en_US.UTF-8"));
-    const struct stat again = lstat_of(ctype);
-    EXPECT_EQ(again.st_ino, first.st_ino);
-    EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+TEST(Locale, OnlyMadeLocalesNeedTheirDirectory) {
+    ASSERT_NE(locale_dir(), "") << "LOCPATH is not set";
+    EXPECT_BYTES_EQ(
+        "PATH=/usr/bin:/bin\nLC_ALL=en_US.UTF-8\nTZ=UTC\nLOCPATH=" + locale_dir() + "\n",
+        run(Command("/usr/bin/env").locale("en_US.UTF-8")).out);
+    for (const char *name : {"C", "POSIX", "C.UTF-8"})
+        EXPECT_BYTES_EQ("PATH=/usr/bin:/bin\nLC_ALL=" + std::string(name) + "\nTZ=UTC\n",
+                        run(Command("/usr/bin/env").locale(name)).out);
 }
 
-TEST(Locale, RefusesUnknownOrMalformedNames) {
-    for (const char *name : {"xx_NOWHERE.UTF-8", "en_US", "en_US.NO-SUCH-CHARSET", "../x.UTF-8"}) {
-        EXPECT_FALSE(ensure_locale(name)) << name;
-    }
-    EXPECT_EQ(names_in(locale_dir()).count("xx_NOWHERE.UTF-8"), 0u);
-    EXPECT_TRUE(ensure_locale("C.UTF-8"));
-    EXPECT_TRUE(ensure_locale("C"));
+TEST(Locale, MissingLocaleFailsTheTestByName) {
+    EXPECT_NONFATAL_FAILURE(Command("/bin/true").locale("xx_NOWHERE.UTF-8"),
+                            "locale xx_NOWHERE.UTF-8 is not among the test locales");
+    EXPECT_NONFATAL_FAILURE(Command("/bin/true").locale("../test-locales/en_US.UTF-8"),
+                            "is not among the test locales");
 }
 
 TEST(Expected, TextDropsOnlyTheFirstNewline) {

@@ -1,6 +1,5 @@
 // The usage hint, the help text and the version text.
 #include <string>
-#include <vector>
 
 #include "harness.h"
 
@@ -136,72 +135,9 @@ std::string help_text(const std::string &usage_name, const std::string &name,
     return s;
 }
 
-const std::string hint = "Try 'vek --help' for more information.\n";
-
-TEST(Help, FullTextInTheCLocale) {
-    Result r = run(Command(program("vek")).arg("--help"));
-    EXPECT_BYTES_EQ(help_text("vek", "vek", true), r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
-}
-
-TEST(Help, UsageLineShowsThePathClosingLinesTheName) {
-    Result r = run(Command(program("vek")).argv0("/usr/local/bin/vek").arg("--help"));
-    EXPECT_BYTES_EQ(help_text("/usr/local/bin/vek", "vek", true), r.out);
-    EXPECT_EQ(0, r.status);
-}
-
-TEST(Help, SameTextForEveryPersonality) {
-    for (const char *name : {"vekcol", "veklong"}) {
-        Result r = run(Command(program(name)).arg("--help"));
-        EXPECT_BYTES_EQ(help_text(name, name, true), r.out) << name;
-        EXPECT_EQ(0, r.status) << name;
-    }
-}
-
-TEST(Help, NoTranslationLineInEnglishLocales) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
-    Result r = run(Command(program("vek")).arg("--help").locale("en_US.UTF-8"));
-    EXPECT_BYTES_EQ(help_text("vek", "vek", false), r.out);
-    EXPECT_EQ(0, r.status);
-}
-
-TEST(Help, OptionsAreHandledInOrder) {
-    struct Case {
-        std::vector<std::string> args;
-        bool help;
-        std::string err;
-        int status;
-    } const cases[] = {
-        {{"--bogus", "--help"}, false, "vek: unrecognized option '--bogus'\n" + hint, 2},
-        {{"-w", "0", "--help"}, false, "vek: invalid line width: 0\n", 2},
-        {{"--help", "--bogus"}, true, "", 0},
-        {{"--help", "--version"}, true, "", 0},
-        {{"--he"}, true, "", 0},
-    };
-    for (const Case &c : cases) {
-        Command spec(program("vek"));
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.help ? help_text("vek", "vek", true) : "", r.out) << c.args[0];
-        EXPECT_BYTES_EQ(c.err, r.err) << c.args[0];
-        EXPECT_EQ(c.status, r.status) << c.args[0];
-    }
-}
-
-TEST(Help, WriteErrorOnAFullDevice) {
-    for (const char *option : {"--help", "--version"}) {
-        Result r = run(Command(program("vek")).arg(option).stdout_to(Stdout::dev_full));
-        EXPECT_BYTES_EQ("vek: write error: No space left on device\n", r.err) << option;
-        EXPECT_EQ(2, r.status) << option;
-    }
-}
-
-TEST(Version, WholeText) {
-    Result r = run(Command(program("vek")).arg("--version"));
-    EXPECT_BYTES_EQ(text(R"(
-vek (Ostra fernbox) 0.1.0
+// The whole version text of the personality NAME.
+std::string version_text(const std::string &name) {
+    return name + " (Ostra fernbox) 0.1.0\n" + text(R"(
 Copyright (C) 2026 The vek authors
 
 Licensed under the MIT License <https://opensource.org/licenses/MIT>.
@@ -209,21 +145,61 @@ You are free to use, change and redistribute this program.
 It comes with no warranty of any kind, as far as the law allows.
 
 Written by the vek listing team and the fernbox maintainers.
-)"),
-                    r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+)");
+}
+
+const std::string hint = "Try 'vek --help' for more information.\n";
+
+Command vek() {
+    return Command(program("vek"));
+}
+
+TEST(Help, FullTextInTheCLocale) {
+    expect_case(vek(), {{"--help"}, help_text("vek", "vek", true)});
+}
+
+TEST(Help, UsageLineShowsThePathClosingLinesTheName) {
+    expect_case(vek().argv0("/usr/local/bin/vek"),
+                {{"--help"}, help_text("/usr/local/bin/vek", "vek", true)});
+}
+
+TEST(Help, SameTextForEveryPersonality) {
+    expect_case(Command(program("vekcol")), {{"--help"}, help_text("vekcol", "vekcol", true)});
+    expect_case(Command(program("veklong")), {{"--help"}, help_text("veklong", "veklong", true)});
+}
+
+TEST(Help, NoTranslationLineInEnglishLocales) {
+    expect_case(vek().locale("en_US.UTF-8"), {{"--help"}, help_text("vek", "vek", false)});
+}
+
+TEST(Help, OptionsAreHandledInOrder) {
+    const std::string help = help_text("vek", "vek", true);
+    expect_cases(vek(),
+                 {
+                     {{"--bogus", "--help"}, "", "vek: unrecognized option '--bogus'\n" + hint, 2},
+                     {{"-w", "0", "--help"}, "", "vek: invalid line width: 0\n", 2},
+                     {{"--help", "--bogus"}, help},
+                     {{"--help", "--version"}, help},
+                     {{"--he"}, help},
+                 });
+}
+
+TEST(Help, WriteErrorOnAFullDevice) {
+    expect_cases(vek().stdout_to(Stdout::dev_full),
+                 {
+                     {{"--help"}, "", "vek: write error: No space left on device\n", 2},
+                     {{"--version"}, "", "vek: write error: No space left on device\n", 2},
+                 });
+}
+
+TEST(Version, WholeText) {
+    expect_case(vek(), {{"--version"}, version_text("vek")});
 }
 
 TEST(Version, FirstLineNamesThePersonality) {
-    for (const char *name : {"vek", "vekcol", "veklong"}) {
-        // The name comes from the build, not from how the program was invoked.
-        Result r = run(Command(program(name)).argv0("/opt/x").arg("--version"));
-        EXPECT_BYTES_EQ(std::string(name) + " (Ostra fernbox) 0.1.0\n",
-                        r.out.substr(0, r.out.find('\n') + 1))
-            << name;
-        EXPECT_EQ(0, r.status) << name;
-    }
+    // The name comes from the build, not from how the program was invoked.
+    for (const char *name : {"vek", "vekcol", "veklong"})
+        expect_case(Command(program(name)).argv0("/opt/x"), {{"--version"}, version_text(name)});
 }
 
 }  // namespace

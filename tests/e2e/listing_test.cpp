@@ -26,104 +26,84 @@ std::vector<std::string> split_lines(const std::string &out) {
     return v;
 }
 
-std::vector<std::string> sorted_lines(const std::string &out) {
-    std::vector<std::string> v = split_lines(out);
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 TEST(Operands, NoneListsTheCurrentDirectoryWithoutHeading) {
     Fixture fx;
     fx.file("b").file("a").dir("d").file(".hidden");
-    Result r = run(vek_in(fx));
-    EXPECT_BYTES_EQ(lines({"a", "b", "d"}), r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx), {{}, lines({"a", "b", "d"})});
 }
 
 TEST(Operands, DirectoryOptionListsDotItself) {
     Fixture fx;
-    fx.file("a");
-    EXPECT_BYTES_EQ(".\n", run(vek_in(fx).arg("-d")).out);
-    EXPECT_BYTES_EQ(lines({"a", "d"}), run(vek_in(fx.dir("d")).args({"-d", "d", "a"})).out);
+    fx.file("a").dir("d");
+    expect_cases(vek_in(fx), {
+                                 {{"-d"}, ".\n"},
+                                 {{"-d", "d", "a"}, lines({"a", "d"})},
+                             });
 }
 
 TEST(Operands, HeadingRules) {
     Fixture fx;
     fx.file("f").file("d1/x").file("d2/y").dir("empty");
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {{"d1"}, "x\n"},
-        {{"d1", "f"}, text(R"(
+    expect_cases(vek_in(fx), {
+                                 {{"d1"}, "x\n"},
+                                 {{"d1", "f"}, text(R"(
 f
 
 d1:
 x
 )")},
-        {{"d2", "d1"}, text(R"(
+                                 {{"d2", "d1"}, text(R"(
 d1:
 x
 
 d2:
 y
 )")},
-        {{"empty", "d1"}, text(R"(
+                                 {{"empty", "d1"}, text(R"(
 d1:
 x
 
 empty:
 )")},
-        {{"d1", "d1"}, text(R"(
+                                 {{"d1", "d1"}, text(R"(
 d1:
 x
 
 d1:
 x
 )")},
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx);
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
-        EXPECT_EQ(0, r.status);
-    }
+                             });
 }
 
 TEST(Operands, MissingOnesAreReportedInOrderAndTheRestListed) {
     Fixture fx;
     fx.file("a").file("d/x");
-    Result r = run(vek_in(fx).args({"nope2", "a", "nope1", "d"}));
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"nope2", "a", "nope1", "d"},
+                             text(R"(
 a
 
 d:
 x
 )"),
-                    r.out);
-    EXPECT_BYTES_EQ(text(R"(
+                             text(R"(
 vek: cannot access nope2: No such file or directory
 vek: cannot access nope1: No such file or directory
 )"),
-                    r.err);
-    EXPECT_EQ(2, r.status);
+                             2});
 }
 
 TEST(Operands, MissingNameAndOneDirectoryStillGetAHeading) {
     Fixture fx;
     fx.file("d/x");
-    Result r = run(vek_in(fx).args({"nope", "d"}));
-    EXPECT_BYTES_EQ("d:\nx\n", r.out);
-    EXPECT_EQ(2, r.status);
+    expect_case(
+        vek_in(fx),
+        {{"nope", "d"}, "d:\nx\n", "vek: cannot access nope: No such file or directory\n", 2});
 }
 
 TEST(Operands, SameNameTwiceKeepsBothInCommandLineOrder) {
     Fixture fx;
     fx.file("a");
-    EXPECT_BYTES_EQ("a\na\n", run(vek_in(fx).args({"a", "a"})).out);
+    expect_case(vek_in(fx), {{"a", "a"}, "a\na\n"});
 }
 
 // Permissions do not stop root, so as root the program runs as nobody.
@@ -137,28 +117,16 @@ Command vek_unprivileged(const Fixture &fx) {
 TEST(Directories, UnopenableOnesAreSeriousAndTheRunGoesOn) {
     Fixture fx;
     fx.file("f").file("top/a/x").dir("top/closed", 0).file("top/z");
-    const std::string prefix = geteuid() == 0 ? program("vek") : "vek";
-    struct Case {
-        std::vector<std::string> args;
-        std::string out, err;
-    } const cases[] = {
-        // The newline after the files is written before the directory is tried.
-        {{"f", "top/closed"}, "f\n\n", "cannot open directory top/closed: Permission denied\n"},
-        {{"-R", "top"},
-         "top:\na\nclosed\nz\n\ntop/a:\nx\n",
-         "cannot open directory top/closed: Permission denied\n"},
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_unprivileged(fx);
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        if (r.status == 126 || r.status == 127 || r.err.rfind("setpriv: ", 0) == 0)
-            GTEST_SKIP() << "cannot run as nobody: " << r;
-        EXPECT_BYTES_EQ(c.out, r.out) << c.args[0];
-        EXPECT_BYTES_EQ(prefix + ": " + c.err, r.err) << c.args[0];
-        EXPECT_EQ(2, r.status) << c.args[0];
-    }
+    const Result probe = run(vek_unprivileged(fx).arg("f"));
+    if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
+    const std::string closed = std::string(geteuid() == 0 ? program("vek") : "vek") +
+                               ": cannot open directory top/closed: Permission denied\n";
+    expect_cases(vek_unprivileged(fx),
+                 {
+                     // The newline after the files is written before the directory is tried.
+                     {{"f", "top/closed"}, "f\n\n", closed, 2},
+                     {{"-R", "top"}, "top:\na\nclosed\nz\n\ntop/a:\nx\n", closed, 2},
+                 });
 }
 
 // An empty directory still gets its total line when one is shown, and its
@@ -166,24 +134,13 @@ TEST(Directories, UnopenableOnesAreSeriousAndTheRunGoesOn) {
 TEST(Directories, EmptyOneStillGetsItsTotalLine) {
     Fixture fx;
     fx.dir("empty").dir("e2");
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {{"-l", "empty"}, "total 0\n"},
-        {{"-s", "empty"}, "total 0\n"},
-        {{"-1", "empty"}, ""},
-        {{"-l", "empty", "e2"}, "e2:\ntotal 0\n\nempty:\ntotal 0\n"},
-        {{"-lR", "empty"}, "empty:\ntotal 0\n"},
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx);
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
-        EXPECT_EQ(0, r.status) << c.args[0];
-    }
+    expect_cases(vek_in(fx), {
+                                 {{"-l", "empty"}, "total 0\n"},
+                                 {{"-s", "empty"}, "total 0\n"},
+                                 {{"-1", "empty"}, ""},
+                                 {{"-l", "empty", "e2"}, "e2:\ntotal 0\n\nempty:\ntotal 0\n"},
+                                 {{"-lR", "empty"}, "empty:\ntotal 0\n"},
+                             });
 }
 
 // An entry that is read from its directory but cannot be examined (here a
@@ -192,14 +149,13 @@ TEST(Directories, EmptyOneStillGetsItsTotalLine) {
 TEST(Entries, UnexaminableEntryIsListedWithMinorStatus) {
     Fixture fx;
     fx.file("d/ok").symlink("d/dangling", "nowhere").symlink("d/loop", "loop");
-    Result r = run(vek_in(fx).args({"-L", "-F", "d"}));
-    EXPECT_BYTES_EQ(lines({"dangling@", "loop@", "ok"}), r.out);
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"-L", "-F", "d"},
+                             lines({"dangling@", "loop@", "ok"}),
+                             text(R"(
 vek: cannot access d/dangling: No such file or directory
 vek: cannot access d/loop: Too many levels of symbolic links
 )"),
-                    r.err);
-    EXPECT_EQ(1, r.status);
+                             1});
 }
 
 // Entries are examined relative to their open directory, so a directory
@@ -249,88 +205,60 @@ TEST(Entries, EntriesPastThePathLimitAreExamined) {
 TEST(Entries, MinorProblemNeverLowersASeriousOne) {
     Fixture fx;
     fx.symlink("d/dangling", "nowhere");
-    Result r = run(vek_in(fx).args({"-L", "-F", "nope", "d"}));
-    EXPECT_BYTES_EQ("d:\ndangling@\n", r.out);
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"-L", "-F", "nope", "d"},
+                             "d:\ndangling@\n",
+                             text(R"(
 vek: cannot access nope: No such file or directory
 vek: cannot access d/dangling: No such file or directory
 )"),
-                    r.err);
-    EXPECT_EQ(2, r.status);
+                             2});
 }
 
 TEST(Entries, PlainListingDoesNotExamineEntries) {
     Fixture fx;
     fx.symlink("d/dangling", "nowhere");
-    Result r = run(vek_in(fx).args({"-L", "d"}));
-    EXPECT_BYTES_EQ("dangling\n", r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx), {{"-L", "d"}, "dangling\n"});
 }
 
 TEST(Entries, UnreadableDirectoryOperandIsSerious) {
     Fixture fx;
     fx.file("f");
-    Result r = run(vek_in(fx).args({"f/", "f"}));
-    EXPECT_BYTES_EQ("f\n", r.out);
-    EXPECT_BYTES_EQ("vek: cannot access f/: Not a directory\n", r.err);
-    EXPECT_EQ(2, r.status);
+    expect_case(vek_in(fx), {{"f/", "f"}, "f\n", "vek: cannot access f/: Not a directory\n", 2});
 }
 
 TEST(Filters, HiddenNamesAndPatterns) {
     Fixture fx;
     fx.file("a").file(".h").file("x~").file(".x~").file("keep.c").file("skip.o");
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> expected;
-    } const cases[] = {
-        {{}, {"a", "keep.c", "skip.o", "x~"}},
-        {{"-a"}, {".", "..", ".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        {{"-A"}, {".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        {{"-a", "-A"}, {".", "..", ".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        {{"-A", "-a"}, {".", "..", ".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        {{"-B", "-A"}, {".h", "a", "keep.c", "skip.o"}},
-        {{"-I", "*.o"}, {"a", "keep.c", "x~"}},
-        {{"-a", "--ignore=*.o", "-I", ".*"}, {"a", "keep.c", "x~"}},
-        {{"--hide=*.o"}, {"a", "keep.c", "x~"}},
-        {{"--hide=*.o", "-a"}, {".", "..", ".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        {{"--hide=*.o", "-A"}, {".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-        // A wildcard never matches a leading dot.
-        {{"-A", "-I", "*h"}, {".h", ".x~", "a", "keep.c", "skip.o", "x~"}},
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx);
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        std::string expected;
-        for (const auto &name : c.expected)
-            expected += name + "\n";
-        std::string joined;
-        for (const auto &a : c.args)
-            joined += a + " ";
-        EXPECT_BYTES_EQ(expected, r.out) << joined;
-        EXPECT_EQ(0, r.status) << joined;
-    }
+    const std::string all = lines({".", "..", ".h", ".x~", "a", "keep.c", "skip.o", "x~"});
+    const std::string almost_all = lines({".h", ".x~", "a", "keep.c", "skip.o", "x~"});
+    expect_cases(vek_in(fx), {
+                                 {{}, lines({"a", "keep.c", "skip.o", "x~"})},
+                                 {{"-a"}, all},
+                                 {{"-A"}, almost_all},
+                                 {{"-a", "-A"}, all},
+                                 {{"-A", "-a"}, all},
+                                 {{"-B", "-A"}, lines({".h", "a", "keep.c", "skip.o"})},
+                                 {{"-I", "*.o"}, lines({"a", "keep.c", "x~"})},
+                                 {{"-a", "--ignore=*.o", "-I", ".*"}, lines({"a", "keep.c", "x~"})},
+                                 {{"--hide=*.o"}, lines({"a", "keep.c", "x~"})},
+                                 {{"--hide=*.o", "-a"}, all},
+                                 {{"--hide=*.o", "-A"}, almost_all},
+                                 // A wildcard never matches a leading dot.
+                                 {{"-A", "-I", "*h"}, almost_all},
+                             });
 }
 
 TEST(Filters, NeverApplyToOperands) {
     Fixture fx;
     fx.file(".h").file("x~");
-    EXPECT_BYTES_EQ(".h\nx~\n", run(vek_in(fx).args({"-B", ".h", "x~"})).out);
+    expect_case(vek_in(fx), {{"-B", ".h", "x~"}, ".h\nx~\n"});
 }
 
 TEST(Streaming, UnsortedOnePerLineListsEveryEntry) {
     Fixture fx;
-    std::vector<std::string> names;
-    for (int i = 0; i < 300; i++) {
-        names.push_back(std::string("n").append(std::to_string(i)));
-        fx.file(names.back());
-    }
-    std::sort(names.begin(), names.end());
-    Result r = run(vek_in(fx).args({"-1", "-U"}));
-    EXPECT_EQ(names, sorted_lines(r.out));
-    EXPECT_EQ(0, r.status);
+    for (int i = 0; i < 300; i++)
+        fx.file(std::string("n").append(std::to_string(i)));
+    expect_case(vek_in(fx), {{"-1", "-U"}, lines(directory_order(fx.root()))});
 }
 
 // Unsorted and one per line, each entry is written before the next one is
@@ -365,25 +293,21 @@ TEST(Streaming, EachEntryIsWrittenBeforeTheNextIsRead) {
 TEST(Output, WriteErrorIsReportedOnceAtExit) {
     Fixture fx;
     fx.file("a");
-    Result r = run(vek_in(fx).stdout_to(Stdout::dev_full));
-    EXPECT_BYTES_EQ("vek: write error: No space left on device\n", r.err);
-    EXPECT_EQ(2, r.status);
+    expect_case(vek_in(fx).stdout_to(Stdout::dev_full),
+                {{}, "", "vek: write error: No space left on device\n", 2});
 }
 
 TEST(Output, ClosedStdoutWithNothingWrittenIsNoError) {
     Fixture fx;
     fx.dir("empty");
-    Result r = run(vek_in(fx).arg("empty").stdout_to(Stdout::closed));
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx).stdout_to(Stdout::closed), {{"empty"}, ""});
 }
 
 TEST(Output, ClosedStdoutWithOutputIsAWriteError) {
     Fixture fx;
     fx.file("a");
-    Result r = run(vek_in(fx).stdout_to(Stdout::closed));
-    EXPECT_BYTES_EQ("vek: write error: Bad file descriptor\n", r.err);
-    EXPECT_EQ(2, r.status);
+    expect_case(vek_in(fx).stdout_to(Stdout::closed),
+                {{}, "", "vek: write error: Bad file descriptor\n", 2});
 }
 
 TEST(Output, BrokenPipeIsAWriteError) {
@@ -394,26 +318,53 @@ TEST(Output, BrokenPipeIsAWriteError) {
     Command spec("/bin/bash");
     spec.cwd(fx.root()).args(
         {"-c", "trap '' PIPE; exec > >(:); wait $!; exec -a vek \"$0\"", program("vek")});
-    Result r = run(spec);
-    EXPECT_BYTES_EQ("vek: write error: Broken pipe\n", r.err);
-    EXPECT_EQ(2, r.status);
+    expect_case(spec, {{}, "", "vek: write error: Broken pipe\n", 2});
 }
 
 TEST(ProgramName, DiagnosticsUseTheInvokedName) {
     Fixture fx;
-    struct Case {
-        std::string argv0;
-        std::string prefix;
-    } const cases[] = {
-        {"vek", "vek"},          {"/usr/bin/vek", "/usr/bin/vek"}, {"/x/.libs/lt-vek", "vek"},
-        {"/x/.libs/vek", "vek"}, {".libs/lt-vek", ".libs/lt-vek"},  // the directory part needs a
-                                                                    // slash before it
+    auto missing = [](const std::string &prefix) {
+        return Case{{"nope"}, "", prefix + ": cannot access nope: No such file or directory\n", 2};
     };
-    for (const auto &c : cases) {
-        Result r = run(vek_in(fx).argv0(c.argv0).arg("nope"));
-        EXPECT_BYTES_EQ(c.prefix + ": cannot access nope: No such file or directory\n", r.err)
-            << c.argv0;
-    }
+    expect_case(vek_in(fx).argv0("vek"), missing("vek"));
+    expect_case(vek_in(fx).argv0("/usr/bin/vek"), missing("/usr/bin/vek"));
+    expect_case(vek_in(fx).argv0("/x/.libs/lt-vek"), missing("vek"));
+    expect_case(vek_in(fx).argv0("/x/.libs/vek"), missing("vek"));
+    // The directory part needs a slash before it.
+    expect_case(vek_in(fx).argv0(".libs/lt-vek"), missing(".libs/lt-vek"));
+}
+
+}  // namespace
+}  // namespace vek::e2e
+
+namespace vek::e2e {
+namespace {
+
+// Large buffers stay off the stack: listings, long lines, colour and
+// diagnostics all run within a 16 KiB stack.  (The sanitizers' own frames
+// need more, so their build skips this.)
+TEST(SmallStack, ListingsAndDiagnosticsFitIn16KiB) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need a larger stack";
+#endif
+    Fixture fx;
+    fx.file("d/a", "abc").file("d/b").symlink("d/l", "a").dir("d/sub").file("d/sub/x");
+    const std::string bin = program("vek").substr(0, program("vek").rfind('/'));
+    const Command base = Command("/bin/sh")
+                             .cwd(fx.root())
+                             .env("PATH", bin + ":/usr/bin:/bin")
+                             .args({"-c", "ulimit -s 16 && exec vek \"$@\"", "sh"});
+    const std::string l = "-rw-r--r-- 1 3  d/a\n-rw-r--r-- 1 0  d/b\nlrwxrwxrwx 1 1  d/l -> a\n";
+    expect_cases(
+        base,
+        {
+            {{"-1", "d"}, lines({"a", "b", "l", "sub"})},
+            {{"-og", "--time-style=+", "d/a", "d/b", "d/l"}, l},
+            {{"-R", "-1", "d/sub"}, "d/sub:\nx\n"},
+            {{"--color=always", "-1", "d/sub"}, "x\n"},
+            {{"-1", "nosuch"}, "", "vek: cannot access nosuch: No such file or directory\n", 2},
+            {{"-w", "x"}, "", "vek: invalid line width: x\n", 2},
+        });
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ Command vek_in(const Fixture &fx) {
     return std::move(Command(program("vek")).cwd(fx.root()));
 }
 
-Command with_args(Command spec, const std::vector<std::string> &args) {
-    for (const auto &a : args)
-        spec.arg(a);
-    return spec;
-}
-
 struct Alloc {
     const char *rel;
     off_t size;
@@ -90,10 +84,7 @@ TEST(LongFormat, EveryFileTypeModeBitAndLinkCount) {
         fx, {{"t/dir", 4096, 8}, {"t/exec", 10, 8}, {"t/file", 12, 8}, {"t/sticky", 4096, 8}});
     if (!odd.empty()) GTEST_SKIP() << odd;
 
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
+    const Case cases[] = {
         {{"-log", "t"}, text(R"(
 total 24
 drwxr-xr-x 12    4096 Sep  9  2001 dir
@@ -135,12 +126,7 @@ prw-r--r-- 1  0 Sep  9  2001 t/fifo
 srwxr-xr-x 1  0 Sep  9  2001 t/sock
 )")},
     };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.args));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    expect_cases(vek_in(fx), cases);
 }
 
 TEST(LongFormat, DevicesShowMajorAndMinorInTheSizeColumn) {
@@ -153,21 +139,21 @@ TEST(LongFormat, DevicesShowMajorAndMinorInTheSizeColumn) {
     for (const char *rel : {"a/blk", "a/chr", "a/big", "a/z", "b/blk", "b/tty", "b/z"})
         fx.times(rel, kOld);
     // A wider size pads the major number; wider device numbers widen the column.
-    EXPECT_BYTES_EQ(text(R"(
+    expect_cases(vek_in(fx), {
+                                 {{"-logF", "a"}, text(R"(
 total 0
 -rw-r--r-- 1 1234567 Sep  9  2001 big
 brw-r--r-- 1    8, 1 Sep  9  2001 blk
 crw-r--r-- 1    1, 3 Sep  9  2001 chr
 -rw-r--r-- 1       0 Sep  9  2001 z
-)"),
-                    run(vek_in(fx).args({"-logF", "a"})).out);
-    EXPECT_BYTES_EQ(text(R"(
+)")},
+                                 {{"-log", "b"}, text(R"(
 total 0
 brw-r--r-- 1   8,  1 Sep  9  2001 blk
 crw--w---- 1 136, 10 Sep  9  2001 tty
 -rw-r--r-- 1       0 Sep  9  2001 z
-)"),
-                    run(vek_in(fx).args({"-log", "b"})).out);
+)")},
+                             });
 }
 
 TEST(LongFormat, OwnerGroupAndAuthorColumns) {
@@ -182,30 +168,25 @@ TEST(LongFormat, OwnerGroupAndAuthorColumns) {
     own(fx, "o/r", 0, 0);
     own(fx, "o/u", 4000000, 4000001);
 
-    struct Case {
-        std::vector<std::string> args;
-        std::string r, u;  // the columns between the link count and the size
-    } const cases[] = {
-        {{"-l"}, "root    root    ", "4000000 4000001 "},
-        {{"-n"}, "      0       0 ", "4000000 4000001 "},
-        {{"-g"}, "root    ", "4000001 "},
-        {{"-o"}, "root    ", "4000000 "},
-        {{"-lG"}, "root    ", "4000000 "},
-        {{"-l", "--author"}, "root    root    root    ", "4000000 4000001 4000000 "},
-        {{"-g", "--author"}, "root    root    ", "4000001 4000000 "},
-        {{"-n", "--author"}, "      0       0       0 ", "4000000 4000001 4000000 "},
-        {{"-og"}, "", ""},
+    // R and U are the columns between the link count and the size.
+    auto listing = [](const std::string &r, const std::string &u) {
+        return "total 0\n-rw-r--r-- 1 " + r + "0 Sep  9  2001 r\n-rw-r--r-- 1 " + u +
+               "0 Sep  9  2001 u\n";
     };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.args).arg("o"));
-        EXPECT_BYTES_EQ(
-            "total 0\n"
-            "-rw-r--r-- 1 " +
-                c.r + "0 Sep  9  2001 r\n" + "-rw-r--r-- 1 " + c.u + "0 Sep  9  2001 u\n",
-            r.out)
-            << c.args[0];
-        EXPECT_EQ(0, r.status);
-    }
+    expect_cases(
+        vek_in(fx),
+        {
+            {{"-l"}, listing("root    root    ", "4000000 4000001 ")},
+            {{"-n"}, listing("      0       0 ", "4000000 4000001 ")},
+            {{"-g"}, listing("root    ", "4000001 ")},
+            {{"-o"}, listing("root    ", "4000000 ")},
+            {{"-lG"}, listing("root    ", "4000000 ")},
+            {{"-l", "--author"}, listing("root    root    root    ", "4000000 4000001 4000000 ")},
+            {{"-g", "--author"}, listing("root    root    ", "4000001 4000000 ")},
+            {{"-n", "--author"}, listing("      0       0       0 ", "4000000 4000001 4000000 ")},
+            {{"-og"}, listing("", "")},
+        },
+        {"o"});
 }
 
 TEST(LongFormat, AclMarkerColumnOnlyWhenSomeEntryHasOne) {
@@ -216,19 +197,19 @@ TEST(LongFormat, AclMarkerColumnOnlyWhenSomeEntryHasOne) {
     for (const char *rel : {"d/a", "d/b", "d/c", "d/l"})
         fx.times(rel, kOld);
     // A link never shows its target's ACL.
-    EXPECT_BYTES_EQ(text(R"(
+    expect_cases(vek_in(fx), {
+                                 {{"-log", "d"}, text(R"(
 total 0
 -rw-r--r--  1 0 Sep  9  2001 a
 -rw-r--r--+ 1 0 Sep  9  2001 b
 -rw-r--r--  1 0 Sep  9  2001 c
 lrwxrwxrwx  1 1 Sep  9  2001 l -> b
-)"),
-                    run(vek_in(fx).args({"-log", "d"})).out);
-    EXPECT_BYTES_EQ(text(R"(
+)")},
+                                 {{"-log", "d/a", "d/l"}, text(R"(
 -rw-r--r-- 1 0 Sep  9  2001 d/a
 lrwxrwxrwx 1 1 Sep  9  2001 d/l -> b
-)"),
-                    run(vek_in(fx).args({"-log", "d/a", "d/l"})).out);
+)")},
+                             });
 }
 
 TEST(LongFormat, LinkTargetsAndTheirIndicators) {
@@ -256,10 +237,7 @@ TEST(LongFormat, LinkTargetsAndTheirIndicators) {
     const std::string abs_line =
         "lrwxrwxrwx 1 " + abs_size + " Sep  9  2001 l-abs -> " + fx.path("s/x") + "*\n";
 
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
+    const Case cases[] = {
         {{"-log", "k"}, text(R"(
 total 8
 drwxr-xr-x 2 4096 Sep  9  2001 dir
@@ -309,12 +287,7 @@ lrwxrwxrwx 1    6 Sep  9  2001 l-file -> target
              "lrwxrwxrwx 1 " + pad + "1 Sep  9  2001 l-x -> x*\n" + "-rwxr-xr-x 1 " + pad +
              "0 Sep  9  2001 x*\n"},
     };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.args));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[1];
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    expect_cases(vek_in(fx), cases);
 }
 
 TEST(LongFormat, DereferencedDanglingLinkShowsQuestionMarks) {
@@ -331,41 +304,42 @@ TEST(LongFormat, DereferencedDanglingLinkShowsQuestionMarks) {
 
     // Every field that needs the status is "?"; the time's "?" takes the
     // width of an old stamp; a link whose target is unknown gets no indicator.
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {{"-logL", "k"}, text(R"(
+    const std::string dangling = "vek: cannot access k/l-dang: No such file or directory\n";
+    expect_cases(vek_in(fx), {
+                                 {{"-logL", "k"},
+                                  text(R"(
 total 8
 drwxr-xr-x 2 4096 Sep  9  2001 dir
 -rwxr-xr-x 1    0 Sep  9  2001 exe
 l????????? ?    ?            ? l-dang
 drwxr-xr-x 2 4096 Sep  9  2001 l-dir
 -rwxr-xr-x 1    0 Sep  9  2001 l-exe
-)")},
-        {{"-logLF", "k"}, text(R"(
+)"),
+                                  dangling,
+                                  1},
+                                 {{"-logLF", "k"},
+                                  text(R"(
 total 8
 drwxr-xr-x 2 4096 Sep  9  2001 dir/
 -rwxr-xr-x 1    0 Sep  9  2001 exe*
 l????????? ?    ?            ? l-dang
 drwxr-xr-x 2 4096 Sep  9  2001 l-dir/
 -rwxr-xr-x 1    0 Sep  9  2001 l-exe*
-)")},
-        {{"-logLs", "--full-time", "k"}, text(R"(
+)"),
+                                  dangling,
+                                  1},
+                                 {{"-logLs", "--full-time", "k"},
+                                  text(R"(
 total 8
 4 drwxr-xr-x 2 4096 2001-09-09 01:46:40.000000000 +0000 dir
 0 -rwxr-xr-x 1    0 2001-09-09 01:46:40.000000000 +0000 exe
 ? l????????? ?    ?                                   ? l-dang
 4 drwxr-xr-x 2 4096 2001-09-09 01:46:40.000000000 +0000 l-dir
 0 -rwxr-xr-x 1    0 2001-09-09 01:46:40.000000000 +0000 l-exe
-)")},
-    };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.args));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
-        EXPECT_BYTES_EQ("vek: cannot access k/l-dang: No such file or directory\n", r.err);
-        EXPECT_EQ(1, r.status);
-    }
+)"),
+                                  dangling,
+                                  1},
+                             });
 }
 
 TEST(LongFormat, LinkTargetOfThreeThousandBytes) {
@@ -376,10 +350,11 @@ TEST(LongFormat, LinkTargetOfThreeThousandBytes) {
     fx.symlink("d/long", target).times("d/long", kOld);
     const std::string odd = allocation_differs(fx, {{"d/long", 3000, 8}});
     if (!odd.empty()) GTEST_SKIP() << odd;
-    for (const char *opt : {"-log", "-logF"})
-        EXPECT_BYTES_EQ("total 4\nlrwxrwxrwx 1 3000 Sep  9  2001 long -> " + target + "\n",
-                        run(vek_in(fx).args({opt, "d"})).out)
-            << opt;
+    const std::string listing = "total 4\nlrwxrwxrwx 1 3000 Sep  9  2001 long -> " + target + "\n";
+    expect_cases(vek_in(fx), {
+                                 {{"-log", "d"}, listing},
+                                 {{"-logF", "d"}, listing},
+                             });
 }
 
 TEST(LongFormat, InodeAndBlockColumns) {
@@ -394,9 +369,9 @@ TEST(LongFormat, InodeAndBlockColumns) {
     const std::size_t width = std::max(ia.size(), ie.size());
     ia.insert(0, width - ia.size(), ' ');
     ie.insert(0, width - ie.size(), ' ');
-    EXPECT_BYTES_EQ("total 4\n" + ia + " 4 -rw-r--r-- 1 1 Sep  9  2001 a\n" + ie +
-                        " 0 -rw-r--r-- 1 0 Sep  9  2001 e\n",
-                    run(vek_in(fx).args({"-logis", "d"})).out);
+    expect_case(vek_in(fx), {{"-logis", "d"},
+                             "total 4\n" + ia + " 4 -rw-r--r-- 1 1 Sep  9  2001 a\n" + ie +
+                                 " 0 -rw-r--r-- 1 0 Sep  9  2001 e\n"});
 }
 
 // Block counts (the "total" line, -s) and sizes under every scaling.
@@ -416,130 +391,78 @@ TEST(LongFormatSizes, EveryScalingOption) {
                                                     {"s/e", 123456789, 0}});
     if (!odd.empty()) GTEST_SKIP() << odd;
 
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::pair<std::string, std::string>> env;
-        std::string total;
-        std::vector<std::string> sizes;   // a to e, right-aligned
-        std::vector<std::string> blocks;  // with -s, a to e
-    } const cases[] = {
-        {{}, {}, "16", {"        1", "     1536", "     5000", "  1048575", "123456789"}, {}},
-        {{"-h"}, {}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
-        {{"--human-readable"}, {}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
-        {{"--si"}, {}, "17k", {"   1", "1.6k", "5.0k", "1.1M", "124M"}, {}},
-        {{"--block-size=K"},
-         {},
-         "16K",
-         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
-         {}},
-        {{"--block-size=KiB"},
-         {},
-         "16KiB",
-         {"     1KiB", "     2KiB", "     5KiB", "  1024KiB", "120564KiB"},
-         {}},
-        {{"--block-size=KB"},
-         {},
-         "17kB",
-         {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"},
-         {}},
-        {{"--block-size=1000"}, {}, "17", {"     1", "     2", "     5", "  1049", "123457"}, {}},
-        // A leading quote asks for the locale's digit grouping; C has none.
-        {{"--block-size='1k"}, {}, "16", {"     1", "     2", "     5", "  1024", "120564"}, {}},
-        {{"-k"}, {}, "16", {"        1", "     1536", "     5000", "  1048575", "123456789"}, {}},
-        {{},
-         {{"POSIXLY_CORRECT", "1"}},
-         "32",
-         {"        1", "     1536", "     5000", "  1048575", "123456789"},
-         {}},
-        {{"-k"},
-         {{"POSIXLY_CORRECT", "1"}},
-         "16",
-         {"        1", "     1536", "     5000", "  1048575", "123456789"},
-         {}},
-        {{},
-         {{"VEK_BLOCK_SIZE", "K"}},
-         "16K",
-         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
-         {}},
-        {{},
-         {{"BLOCK_SIZE", "K"}},
-         "16K",
-         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
-         {}},
-        // BLOCKSIZE scales the block counts only.
-        {{},
-         {{"BLOCKSIZE", "K"}},
-         "16K",
-         {"        1", "     1536", "     5000", "  1048575", "123456789"},
-         {}},
-        {{},
-         {{"VEK_BLOCK_SIZE", "K"}, {"BLOCK_SIZE", "1000"}},
-         "16K",
-         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
-         {}},
-        // -k resets the block counts, not the sizes the environment scaled.
-        {{"-k"},
-         {{"VEK_BLOCK_SIZE", "K"}},
-         "16",
-         {"     1K", "     2K", "     5K", "  1024K", "120564K"},
-         {}},
-        // An option wins over the environment.
-        {{"-h"}, {{"VEK_BLOCK_SIZE", "KB"}}, "16K", {"   1", "1.5K", "4.9K", "1.0M", "118M"}, {}},
-        {{"-s"},
-         {},
-         "16",
-         {"        1", "     1536", "     5000", "  1048575", "123456789"},
-         {"4", "4", "8", "0", "0"}},
-        {{"-s"},
-         {{"POSIXLY_CORRECT", "1"}},
-         "32",
-         {"        1", "     1536", "     5000", "  1048575", "123456789"},
-         {" 8", " 8", "16", " 0", " 0"}},
-        {{"-sh"},
-         {},
-         "16K",
-         {"   1", "1.5K", "4.9K", "1.0M", "118M"},
-         {"4.0K", "4.0K", "8.0K", "   0", "   0"}},
-        {{"-s", "--si"},
-         {},
-         "17k",
-         {"   1", "1.6k", "5.0k", "1.1M", "124M"},
-         {"4.1k", "4.1k", "8.2k", "   0", "   0"}},
-        {{"-s", "--block-size=KB"},
-         {},
-         "17kB",
-         {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"},
-         {"5kB", "5kB", "9kB", "0kB", "0kB"}},
-    };
-    for (const Case &c : cases) {
-        Command spec = with_args(vek_in(fx).arg("-log"), c.args).arg("s");
-        for (const auto &[name, value] : c.env)
-            spec.env(name, value);
-        std::string expected = "total " + c.total + "\n";
-        for (std::size_t i = 0; i < c.sizes.size(); i++)
-            expected += (c.blocks.empty() ? "" : c.blocks[i] + " ") + "-rw-r--r-- 1 " + c.sizes[i] +
+    const std::vector<std::string> bytes = {"        1", "     1536", "     5000", "  1048575",
+                                            "123456789"};
+    const std::vector<std::string> kibibytes = {"     1K", "     2K", "     5K", "  1024K",
+                                                "120564K"};
+    const std::vector<std::string> human = {"   1", "1.5K", "4.9K", "1.0M", "118M"};
+    const Env posix = {{"POSIXLY_CORRECT", "1"}};
+    // The total, the sizes of a to e, right-aligned, and with -s their block counts.
+    auto listing = [](const std::string &total, const std::vector<std::string> &sizes,
+                      const std::vector<std::string> &blocks = {}) {
+        std::string expected = "total " + total + "\n";
+        for (std::size_t i = 0; i < sizes.size(); i++)
+            expected += (blocks.empty() ? "" : blocks[i] + " ") + "-rw-r--r-- 1 " + sizes[i] +
                         " Sep  9  2001 " + char('a' + i) + "\n";
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(expected, r.out)
-            << (c.args.empty() ? "" : c.args[0]) << (c.env.empty() ? "" : " " + c.env[0].first);
-        EXPECT_EQ(0, r.status);
-    }
+        return expected;
+    };
+    expect_cases(
+        vek_in(fx).arg("-log"),
+        {
+            {{}, listing("16", bytes)},
+            {{"-h"}, listing("16K", human)},
+            {{"--human-readable"}, listing("16K", human)},
+            {{"--si"}, listing("17k", {"   1", "1.6k", "5.0k", "1.1M", "124M"})},
+            {{"--block-size=K"}, listing("16K", kibibytes)},
+            {{"--block-size=KiB"},
+             listing("16KiB", {"     1KiB", "     2KiB", "     5KiB", "  1024KiB", "120564KiB"})},
+            {{"--block-size=KB"},
+             listing("17kB", {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"})},
+            {{"--block-size=1000"},
+             listing("17", {"     1", "     2", "     5", "  1049", "123457"})},
+            // A leading quote asks for the locale's digit grouping; C has none.
+            {{"--block-size='1k"},
+             listing("16", {"     1", "     2", "     5", "  1024", "120564"})},
+            {{"-k"}, listing("16", bytes)},
+            {{}, listing("32", bytes), "", 0, posix},
+            {{"-k"}, listing("16", bytes), "", 0, posix},
+            {{}, listing("16K", kibibytes), "", 0, {{"VEK_BLOCK_SIZE", "K"}}},
+            {{}, listing("16K", kibibytes), "", 0, {{"BLOCK_SIZE", "K"}}},
+            // BLOCKSIZE scales the block counts only.
+            {{}, listing("16K", bytes), "", 0, {{"BLOCKSIZE", "K"}}},
+            {{},
+             listing("16K", kibibytes),
+             "",
+             0,
+             {{"VEK_BLOCK_SIZE", "K"}, {"BLOCK_SIZE", "1000"}}},
+            // -k resets the block counts, not the sizes the environment scaled.
+            {{"-k"}, listing("16", kibibytes), "", 0, {{"VEK_BLOCK_SIZE", "K"}}},
+            // An option wins over the environment.
+            {{"-h"}, listing("16K", human), "", 0, {{"VEK_BLOCK_SIZE", "KB"}}},
+            {{"-s"}, listing("16", bytes, {"4", "4", "8", "0", "0"})},
+            {{"-s"}, listing("32", bytes, {" 8", " 8", "16", " 0", " 0"}), "", 0, posix},
+            {{"-sh"}, listing("16K", human, {"4.0K", "4.0K", "8.0K", "   0", "   0"})},
+            {{"-s", "--si"},
+             listing("17k", {"   1", "1.6k", "5.0k", "1.1M", "124M"},
+                     {"4.1k", "4.1k", "8.2k", "   0", "   0"})},
+            {{"-s", "--block-size=KB"},
+             listing("17kB", {"     1kB", "     2kB", "     5kB", "  1049kB", "123457kB"},
+                     {"5kB", "5kB", "9kB", "0kB", "0kB"})},
+        },
+        {"s"});
 }
 
 TEST(LongFormatSizes, DigitGroupingOfTheLocale) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("s/a", off_t{1536}).sparse_file("s/e", 123456789);
     fx.times("s/a", kOld).times("s/e", kOld);
     const std::string odd = allocation_differs(fx, {{"s/a", 1536, 8}, {"s/e", 123456789, 0}});
     if (!odd.empty()) GTEST_SKIP() << odd;
-    EXPECT_BYTES_EQ(
-        text(R"(
+    expect_case(vek_in(fx).locale("en_US.UTF-8"), {{"-logs", "--block-size='1", "s"}, text(R"(
 total 4,096
 4,096 -rw-r--r-- 1       1,536 Sep  9  2001 a
     0 -rw-r--r-- 1 123,456,789 Sep  9  2001 e
-)"),
-        run(vek_in(fx).locale("en_US.UTF-8").args({"-logs", "--block-size='1", "s"})).out);
+)")});
 }
 
 // Two stamps: f at 2001-09-09 01:46:40.123456789 UTC, g at 2001-09-09 20:00 UTC,
@@ -548,88 +471,112 @@ TEST(LongFormatTime, EveryStyleInTwoZones) {
     Fixture fx;
     fx.file("f").file("g").times("f", stamp(1000000000, 123456789)).times("g", stamp(1000065600));
     const std::string utc = "UTC", east = "XYZ-5:30", east_numeric = "<+0530>-5:30";
-    struct Case {
-        std::string tz;
-        std::vector<std::string> args;
-        std::string f, g;
-    } const cases[] = {
-        {utc, {}, "Sep  9  2001", "Sep  9  2001"},
-        {utc, {"--time-style=locale"}, "Sep  9  2001", "Sep  9  2001"},
-        {utc,
-         {"--time-style=full-iso"},
-         "2001-09-09 01:46:40.123456789 +0000",
-         "2001-09-09 20:00:00.000000000 +0000"},
-        {utc,
-         {"--full-time"},
-         "2001-09-09 01:46:40.123456789 +0000",
-         "2001-09-09 20:00:00.000000000 +0000"},
-        {utc,
-         {"--time-style=full"},
-         "2001-09-09 01:46:40.123456789 +0000",
-         "2001-09-09 20:00:00.000000000 +0000"},
-        {utc, {"--time-style=long-iso"}, "2001-09-09 01:46", "2001-09-09 20:00"},
-        // The old iso format ends in a space of its own.
-        {utc, {"--time-style=iso"}, "2001-09-09 ", "2001-09-09 "},
-        {utc, {"--time-style=+%Y%m%d %H%M%S %Z"}, "20010909 014640 UTC", "20010909 200000 UTC"},
-        {utc, {"--time-style=+%s.%N"}, "1000000000.123456789", "1000065600.000000000"},
-        {utc, {"--time-style=+%%b %b"}, "%b Sep", "%b Sep"},
-        // Nothing at all is a stamp too; one too long for 1000 bytes is shown
-        // in seconds.
-        {utc, {"--time-style=+"}, "", ""},
-        {utc, {"--time-style=+%1001Y"}, "1000000000", "1000065600"},
-        // Without a locale of their own the posix- styles keep the defaults.
-        {utc, {"--time-style=posix-long-iso"}, "Sep  9  2001", "Sep  9  2001"},
-        {utc, {"--time-style=long-iso", "--time-style=iso"}, "2001-09-09 ", "2001-09-09 "},
-        {utc, {"--full-time", "--time-style=long-iso"}, "2001-09-09 01:46", "2001-09-09 20:00"},
-        {east, {}, "Sep  9  2001", "Sep 10  2001"},
-        {east,
-         {"--time-style=full-iso"},
-         "2001-09-09 07:16:40.123456789 +0530",
-         "2001-09-10 01:30:00.000000000 +0530"},
-        {east, {"--time-style=long-iso"}, "2001-09-09 07:16", "2001-09-10 01:30"},
-        {east, {"--time-style=iso"}, "2001-09-09 ", "2001-09-10 "},
-        {east,
-         {"--time-style=+%H:%M %Z %:z %::z"},
-         "07:16 XYZ +05:30 +05:30:00",
-         "01:30 XYZ +05:30 +05:30:00"},
-        {east, {"--time-style=+%s"}, "1000000000", "1000065600"},
-        {east_numeric,
-         {"--time-style=+%F %R %Z"},
-         "2001-09-09 07:16 +0530",
-         "2001-09-10 01:30 +0530"},
+    // The listing of f and g with the stamps F and G.
+    auto two = [](const std::string &f, const std::string &g) {
+        return "-rw-r--r-- 1 0 " + f + " f\n-rw-r--r-- 1 0 " + g + " g\n";
     };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx).env("TZ", c.tz).arg("-log"), c.args).args({"f", "g"}));
-        EXPECT_BYTES_EQ("-rw-r--r-- 1 0 " + c.f + " f\n-rw-r--r-- 1 0 " + c.g + " g\n", r.out)
-            << c.tz << " " << (c.args.empty() ? "" : c.args[0]);
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
+    expect_cases(
+        vek_in(fx).env("TZ", utc).arg("-log"),
+        {
+            {{}, two("Sep  9  2001", "Sep  9  2001")},
+            {{"--time-style=locale"}, two("Sep  9  2001", "Sep  9  2001")},
+            {{"--time-style=full-iso"},
+             two("2001-09-09 01:46:40.123456789 +0000", "2001-09-09 20:00:00.000000000 +0000")},
+            {{"--full-time"},
+             two("2001-09-09 01:46:40.123456789 +0000", "2001-09-09 20:00:00.000000000 +0000")},
+            {{"--time-style=full"},
+             two("2001-09-09 01:46:40.123456789 +0000", "2001-09-09 20:00:00.000000000 +0000")},
+            {{"--time-style=long-iso"}, two("2001-09-09 01:46", "2001-09-09 20:00")},
+            // The old iso format ends in a space of its own.
+            {{"--time-style=iso"}, two("2001-09-09 ", "2001-09-09 ")},
+            {{"--time-style=+%Y%m%d %H%M%S %Z"}, two("20010909 014640 UTC", "20010909 200000 UTC")},
+            {{"--time-style=+%s.%N"}, two("1000000000.123456789", "1000065600.000000000")},
+            {{"--time-style=+%%b %b"}, two("%b Sep", "%b Sep")},
+            // Nothing at all is a stamp too; one too long for 1000 bytes is shown
+            // in seconds.
+            {{"--time-style=+"}, two("", "")},
+            {{"--time-style=+%1001Y"}, two("1000000000", "1000065600")},
+            // Without a locale of their own the posix- styles keep the defaults.
+            {{"--time-style=posix-long-iso"}, two("Sep  9  2001", "Sep  9  2001")},
+            {{"--time-style=long-iso", "--time-style=iso"}, two("2001-09-09 ", "2001-09-09 ")},
+            {{"--full-time", "--time-style=long-iso"}, two("2001-09-09 01:46", "2001-09-09 20:00")},
+        },
+        {"f", "g"});
+    expect_cases(
+        vek_in(fx).env("TZ", east).arg("-log"),
+        {
+            {{}, two("Sep  9  2001", "Sep 10  2001")},
+            {{"--time-style=full-iso"},
+             two("2001-09-09 07:16:40.123456789 +0530", "2001-09-10 01:30:00.000000000 +0530")},
+            {{"--time-style=long-iso"}, two("2001-09-09 07:16", "2001-09-10 01:30")},
+            {{"--time-style=iso"}, two("2001-09-09 ", "2001-09-10 ")},
+            {{"--time-style=+%H:%M %Z %:z %::z"},
+             two("07:16 XYZ +05:30 +05:30:00", "01:30 XYZ +05:30 +05:30:00")},
+            {{"--time-style=+%s"}, two("1000000000", "1000065600")},
+        },
+        {"f", "g"});
+    expect_case(
+        vek_in(fx).env("TZ", east_numeric).arg("-log"),
+        {{"--time-style=+%F %R %Z"}, two("2001-09-09 07:16 +0530", "2001-09-10 01:30 +0530")},
+        {"f", "g"});
+}
+
+// Entries that share a day, a minute or a second share parts of their time
+// text, and never more than their format shows: the same day at other hours,
+// the same minute at other seconds, the same second at other nanoseconds.
+TEST(LongFormatTime, StampsThatShareADayKeepTheirOwnText) {
+    Fixture fx;
+    const time_t day = 1000000000 - 1000000000 % 86400;  // 2001-09-09 00:00 UTC
+    struct Entry {
+        const char *name;
+        timespec when;
+    } const entries[] = {
+        {"a", stamp(day + 3600, 1)}, {"b", stamp(day + 3600, 2)},  {"c", stamp(day + 3601, 0)},
+        {"d", stamp(day + 3660, 0)}, {"e", stamp(day + 7200, 0)},  {"f", stamp(day + 86400, 0)},
+        {"g", stamp(day + 3600, 1)}, {"h", stamp(day + 86399, 5)},
+    };
+    for (const Entry &e : entries)
+        fx.file(e.name).times(e.name, e.when);
+    for (const char *format : {"%F", "%e %b %H:%M", "%T", "%T.%N", "%s", "%F %R %z"}) {
+        std::string expected = "total 0\n";
+        for (const Entry &e : entries) {
+            std::string text = utc_text(e.when.tv_sec, format);
+            const std::string::size_type at = text.find("%N");
+            if (at != std::string::npos) {
+                char ns[16];
+                snprintf(ns, sizeof ns, "%09ld", e.when.tv_nsec);
+                text.replace(at, 2, ns);
+            }
+            expected += "-rw-r--r-- 1 0 " + text + " " + e.name + "\n";
+        }
+        expect_case(vek_in(fx).env("TZ", "UTC").arg("-log"),
+                    {{std::string("--time-style=+") + format}, expected});
     }
 }
 
 TEST(LongFormatTime, TimeStyleFromTheEnvironment) {
     Fixture fx;
     fx.file("f").times("f", kOld);
-    struct Case {
-        std::string time_style;
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {"long-iso", {"-log"}, "-rw-r--r-- 1 0 2001-09-09 01:46 f\n"},
-        {"+%Y", {"-log"}, "-rw-r--r-- 1 0 2001 f\n"},
-        {"long-iso", {"-log", "--time-style=iso"}, "-rw-r--r-- 1 0 2001-09-09  f\n"},
-        {"long-iso",
-         {"-log", "--full-time"},
-         "-rw-r--r-- 1 0 2001-09-09 01:46:40.000000000 +0000 f\n"},
-        // Only the long format reads it, so a bad value elsewhere is harmless.
-        {"bogus", {"-1"}, "f\n"},
-    };
-    for (const Case &c : cases) {
-        Result r = run(with_args(vek_in(fx).env("TIME_STYLE", c.time_style), c.args).arg("f"));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.time_style;
-        EXPECT_EQ("", r.err);
-        EXPECT_EQ(0, r.status);
-    }
+    auto time_style = [](const char *value) { return Env{{"TIME_STYLE", value}}; };
+    expect_cases(
+        vek_in(fx),
+        {
+            {{"-log"}, "-rw-r--r-- 1 0 2001-09-09 01:46 f\n", "", 0, time_style("long-iso")},
+            {{"-log"}, "-rw-r--r-- 1 0 2001 f\n", "", 0, time_style("+%Y")},
+            {{"-log", "--time-style=iso"},
+             "-rw-r--r-- 1 0 2001-09-09  f\n",
+             "",
+             0,
+             time_style("long-iso")},
+            {{"-log", "--full-time"},
+             "-rw-r--r-- 1 0 2001-09-09 01:46:40.000000000 +0000 f\n",
+             "",
+             0,
+             time_style("long-iso")},
+            // Only the long format reads it, so a bad value elsewhere is harmless.
+            {{"-1"}, "f\n", "", 0, time_style("bogus")},
+        },
+        {"f"});
 }
 
 TEST(LongFormatTime, InvalidStyles) {
@@ -643,69 +590,58 @@ TEST(LongFormatTime, InvalidStyles) {
         "  - [posix-]locale\n"
         "  - +FORMAT (e.g., +%H:%M) for a 'tymo'-style format\n"
         "Try 'vek --help' for more information.\n";
-    struct Case {
-        std::vector<std::string> args;
-        std::string time_style;  // empty: unset
-        std::string err;
-    } const cases[] = {
-        {{"--time-style=lo"}, "", "vek: ambiguous argument 'lo' for 'time style'\n" + valid},
-        {{"--time-style=bogus"}, "", "vek: invalid argument 'bogus' for 'time style'\n" + valid},
-        {{}, "bogus", "vek: invalid argument 'bogus' for 'time style'\n" + valid},
-        {{"--time-style=+%Y\n%m\nx"}, "", "vek: invalid time style format '%Y\\n%m\\nx'\n"},
-    };
-    for (const Case &c : cases) {
-        Command spec = with_args(vek_in(fx).arg("-l"), c.args).arg("f");
-        if (!c.time_style.empty()) spec.env("TIME_STYLE", c.time_style);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ("", r.out);
-        EXPECT_BYTES_EQ(c.err, r.err);
-        EXPECT_EQ(2, r.status);
-    }
+    expect_cases(
+        vek_in(fx).arg("-l"),
+        {
+            {{"--time-style=lo"}, "", "vek: ambiguous argument 'lo' for 'time style'\n" + valid, 2},
+            {{"--time-style=bogus"},
+             "",
+             "vek: invalid argument 'bogus' for 'time style'\n" + valid,
+             2},
+            {{},
+             "",
+             "vek: invalid argument 'bogus' for 'time style'\n" + valid,
+             2,
+             {{"TIME_STYLE", "bogus"}}},
+            {{"--time-style=+%Y\n%m\nx"}, "", "vek: invalid time style format '%Y\\n%m\\nx'\n", 2},
+        },
+        {"f"});
 }
 
 TEST(LongFormatTime, PosixStylesInALocaleOfTheirOwn) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("f").times("f", kOld);
-    struct Case {
-        std::string style, expected;
-    } const cases[] = {
-        {"posix-iso", "2001-09-09 "},
-        {"posix-posix-long-iso", "2001-09-09 01:46"},
-        {"posix-locale", "Sep  9  2001"},
-        {"locale", "Sep  9  2001"},
-        {"posix-+%Y", "2001"},
-    };
-    for (const Case &c : cases)
-        EXPECT_BYTES_EQ(
-            "-rw-r--r-- 1 0 " + c.expected + " f\n",
-            run(vek_in(fx).locale("en_US.UTF-8").args({"-log", "--time-style=" + c.style, "f"}))
-                .out)
-            << c.style;
+    auto line = [](const std::string &stamp) { return "-rw-r--r-- 1 0 " + stamp + " f\n"; };
+    expect_cases(vek_in(fx).locale("en_US.UTF-8").arg("-log"),
+                 {
+                     {{"--time-style=posix-iso"}, line("2001-09-09 ")},
+                     {{"--time-style=posix-posix-long-iso"}, line("2001-09-09 01:46")},
+                     {{"--time-style=posix-locale"}, line("Sep  9  2001")},
+                     {{"--time-style=locale"}, line("Sep  9  2001")},
+                     {{"--time-style=posix-+%Y"}, line("2001")},
+                 },
+                 {"f"});
 }
 
 TEST(LongFormatTime, MonthNamesPaddedToTheWidestOfTheLocale) {
-    if (!ensure_locale("fr_FR.UTF-8")) GTEST_SKIP() << "cannot make locale fr_FR.UTF-8";
     Fixture fx;
     fx.file("a").file("b").times("a", utc(2001, 2, 9)).times("b", utc(2001, 5, 9));
     // "févr." and "mai" take five columns each; only the plain %b is padded.
-    EXPECT_BYTES_EQ(text(R"(
--rw-r--r-- 1 0 févr.  9  2001 a
--rw-r--r-- 1 0 mai    9  2001 b
-)"),
-                    run(vek_in(fx).locale("fr_FR.UTF-8").args({"-log", "a", "b"})).out);
-    EXPECT_BYTES_EQ(
-        text(R"(
--rw-r--r-- 1 0 [mai  |mai|%b] b
-)"),
-        run(vek_in(fx).locale("fr_FR.UTF-8").args({"-log", "--time-style=+[%b|%-b|%%b]", "b"}))
-            .out);
+    // The locale style's formats are the French catalogue's, day first.
+    expect_cases(vek_in(fx).locale("fr_FR.UTF-8"), {
+                                                       {{"-log", "a", "b"}, text(R"(
+-rw-r--r-- 1 0  9 févr.  2001 a
+-rw-r--r-- 1 0  9 mai    2001 b
+)")},
+                                                       {{"-log", "--time-style=+[%b|%-b|%%b]", "b"},
+                                                        "-rw-r--r-- 1 0 [mai  |mai|%b] b\n"},
+                                                   });
 }
 
-// Makes the locale NAME in locale_dir() from a locale source whose LC_TIME
-// has the month abbreviations ABMON (in the source's <Uxxxx> notation) and
-// whose other categories are those of en_US; false when it cannot be made.
-bool make_month_locale(const std::string &name, const std::string &abmon) {
+// Makes the locale NAME in DIR from a locale source whose LC_TIME has the
+// month abbreviations ABMON (in the source's <Uxxxx> notation) and whose
+// other categories are those of en_US; false when it cannot be made.
+bool make_month_locale(const std::string &dir, const std::string &name, const std::string &abmon) {
     std::string source = "escape_char /\ncomment_char %\n";
     for (const char *category :
          {"LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
@@ -724,27 +660,31 @@ am_pm "AM";"PM"
 t_fmt_ampm "<U0025>I:<U0025>M:<U0025>S <U0025>p"
 )") + "abmon " +
               abmon + "\nEND LC_TIME\n";
-    const std::string source_file = locale_dir() + "/" + name + ".source";
+    const std::string source_file = dir + "/" + name + ".source";
     std::FILE *out = std::fopen(source_file.c_str(), "w");
     if (!out) return false;
     const bool written = std::fputs(source.c_str(), out) >= 0;
     if (std::fclose(out) != 0 || !written) return false;
     Result r = run(Command("/usr/bin/localedef")
-                       .args({"-i", source_file, "-f", "UTF-8", locale_dir() + "/" + name})
+                       .args({"-i", source_file, "-f", "UTF-8", dir + "/" + name})
                        .timeout(std::chrono::minutes(2)));
     struct stat st;
-    return !r.signaled && stat((locale_dir() + "/" + name + "/LC_TIME").c_str(), &st) == 0;
+    return !r.signaled && stat((dir + "/" + name + "/LC_TIME").c_str(), &st) == 0;
 }
 
 // Month names are text, never conversions: a '%' in them prints as itself,
 // whether the name is padded into the format or left to the formatter.
 TEST(LongFormatTime, PercentInMonthNamesPrintsAsItself) {
     const std::string name = "vekpct.UTF-8";
-    if (!make_month_locale(name,
+    Fixture locales;
+    if (!make_month_locale(locales.root(), name,
                            "\"<U0025>s\";\"<U0025>n\";\"1<U0025>\";\"<U0025><U0025>\";"
                            "\"<U0025>Y<U0025>\";\"Jun\";\"Jul\";\"Aug\";\"Sep\";\"Oct\";"
                            "\"Nov\";\"Dec\""))
         GTEST_SKIP() << "localedef cannot make " << name;
+    auto in_locale = [&](const Fixture &fx) {
+        return vek_in(fx).env("LOCPATH", locales.root()).env("LC_ALL", name);
+    };
     Fixture fx;
     for (int month = 1; month <= 6; month++)
         fx.file(std::to_string(month)).times(std::to_string(month), utc(2001, month, 9));
@@ -756,13 +696,13 @@ TEST(LongFormatTime, PercentInMonthNamesPrintsAsItself) {
 -rw-r--r-- 1 0 %Y%  9  2001 5
 -rw-r--r-- 1 0 Jun  9  2001 6
 )"),
-                    run(vek_in(fx).locale(name).args({"-log", "1", "2", "3", "4", "5", "6"})).out);
+                    run(in_locale(fx).args({"-log", "1", "2", "3", "4", "5", "6"})).out);
     EXPECT_BYTES_EQ(
         text(R"(
 -rw-r--r-- 1 0 [%s |%s] 1
 -rw-r--r-- 1 0 [%Y%|%Y%] 5
 )"),
-        run(vek_in(fx).locale(name).args({"-log", "--time-style=+[%b|%-b]", "1", "5"})).out);
+        run(in_locale(fx).args({"-log", "--time-style=+[%b|%-b]", "1", "5"})).out);
 }
 
 TEST(LongFormatTime, RecentMeansWithinSixMonthsBeforeNow) {
@@ -777,59 +717,50 @@ TEST(LongFormatTime, RecentMeansWithinSixMonthsBeforeNow) {
         .times("out", stamp(out))
         .times("recent", stamp(recent));
     // A future stamp is not recent.
-    EXPECT_BYTES_EQ(
-        text(R"(
+    expect_case(vek_in(fx),
+                {{"-log", "--time-style=+O\nR", "future", "in", "old", "out", "recent"}, text(R"(
 -rw-r--r-- 1 0 O future
 -rw-r--r-- 1 0 R in
 -rw-r--r-- 1 0 O old
 -rw-r--r-- 1 0 O out
 -rw-r--r-- 1 0 R recent
-)"),
-        run(vek_in(fx).args({"-log", "--time-style=+O\nR", "future", "in", "old", "out", "recent"}))
-            .out);
+)")});
 
     auto line = [](const std::string &stamp_text, const char *name) {
         return "-rw-r--r-- 1 0 " + stamp_text + " " + name + "\n";
     };
-    struct Case {
-        std::string style, expected;
-    } const cases[] = {
-        {"locale", line(utc_text(future, "%b %e  %Y"), "future") +
-                       line(utc_text(in, "%b %e %H:%M"), "in") + line("Sep  9  2001", "old") +
-                       line(utc_text(recent, "%b %e %H:%M"), "recent")},
-        {"iso", line(utc_text(future, "%Y-%m-%d "), "future") +
-                    line(utc_text(in, "%m-%d %H:%M"), "in") + line("2001-09-09 ", "old") +
-                    line(utc_text(recent, "%m-%d %H:%M"), "recent")},
-        {"long-iso", line(utc_text(future, "%Y-%m-%d %H:%M"), "future") +
-                         line(utc_text(in, "%Y-%m-%d %H:%M"), "in") +
-                         line("2001-09-09 01:46", "old") +
-                         line(utc_text(recent, "%Y-%m-%d %H:%M"), "recent")},
-    };
-    for (const Case &c : cases)
-        EXPECT_BYTES_EQ(c.expected, run(vek_in(fx).args({"-log", "--time-style=" + c.style,
-                                                         "future", "in", "old", "recent"}))
-                                        .out)
-            << c.style;
+    expect_cases(
+        vek_in(fx).arg("-log"),
+        {
+            {{"--time-style=locale"},
+             line(utc_text(future, "%b %e  %Y"), "future") +
+                 line(utc_text(in, "%b %e %H:%M"), "in") + line("Sep  9  2001", "old") +
+                 line(utc_text(recent, "%b %e %H:%M"), "recent")},
+            {{"--time-style=iso"},
+             line(utc_text(future, "%Y-%m-%d "), "future") +
+                 line(utc_text(in, "%m-%d %H:%M"), "in") + line("2001-09-09 ", "old") +
+                 line(utc_text(recent, "%m-%d %H:%M"), "recent")},
+            {{"--time-style=long-iso"},
+             line(utc_text(future, "%Y-%m-%d %H:%M"), "future") +
+                 line(utc_text(in, "%Y-%m-%d %H:%M"), "in") + line("2001-09-09 01:46", "old") +
+                 line(utc_text(recent, "%Y-%m-%d %H:%M"), "recent")},
+        },
+        {"future", "in", "old", "recent"});
 }
 
 TEST(LongFormatTime, ShowsTheChosenTime) {
     Fixture fx;
     fx.file("f").times("f", kOld, stamp(time(nullptr) - 3600));
-    struct Case {
-        std::vector<std::string> args;
-        const char *shown;
-    } const cases[] = {
-        {{}, "R"},  // modification
-        {{"-u"}, "O"},
-        {{"--time=atime"}, "O"},
-        {{"-c"}, "R"},  // status change: just now
-        {{"--time=status"}, "R"},
-    };
-    for (const Case &c : cases)
-        EXPECT_BYTES_EQ(
-            std::string("-rw-r--r-- 1 0 ") + c.shown + " f\n",
-            run(with_args(vek_in(fx).args({"-log", "--time-style=+O\nR"}), c.args).arg("f")).out)
-            << (c.args.empty() ? "" : c.args[0]);
+    const std::string recent = "-rw-r--r-- 1 0 R f\n", old = "-rw-r--r-- 1 0 O f\n";
+    expect_cases(vek_in(fx).args({"-log", "--time-style=+O\nR"}),
+                 {
+                     {{}, recent},  // modification
+                     {{"-u"}, old},
+                     {{"--time=atime"}, old},
+                     {{"-c"}, recent},  // status change: just now
+                     {{"--time=status"}, recent},
+                 },
+                 {"f"});
 }
 
 TEST(LongFormat, PositionsCountEveryColumn) {
@@ -848,7 +779,7 @@ TEST(LongFormat, PositionsCountEveryColumn) {
 )");
     ASSERT_EQ(listing.find(" a\n") + 1, 44u);
     ASSERT_EQ(listing.find(" l ") + 1, 80u);
-    EXPECT_BYTES_EQ(listing, run(vek_in(fx).args({"-lnD", "d"})).out);
+    expect_case(vek_in(fx), {{"-lnD", "d"}, listing});
 }
 
 TEST(LongFormat, LongPersonality) {
@@ -856,8 +787,8 @@ TEST(LongFormat, LongPersonality) {
     fx.file("d/a b", "xyz").times("d/a b", kOld);
     const std::string odd = allocation_differs(fx, {{"d/a b", 3, 8}});
     if (!odd.empty()) GTEST_SKIP() << odd;
-    EXPECT_BYTES_EQ("total 4\n-rw-r--r-- 1 3 Sep  9  2001 a\\ b\n",
-                    run(Command(program("veklong")).cwd(fx.root()).args({"-og", "d"})).out);
+    expect_case(Command(program("veklong")).cwd(fx.root()),
+                {{"-og", "d"}, "total 4\n-rw-r--r-- 1 3 Sep  9  2001 a\\ b\n"});
 }
 
 TEST(LongFormat, ContextOfAnEntryWithoutStatusIsUnknown) {
@@ -865,15 +796,14 @@ TEST(LongFormat, ContextOfAnEntryWithoutStatusIsUnknown) {
     // shows "?" like the columns formats do, never a number.
     Fixture fx;
     fx.file("k/f").symlink("k/l-dang", "nowhere").times("k/f", kOld);
-    Result r = run(with_args(vek_in(fx), {"-logLZ", "k"}));
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"-logLZ", "k"},
+                             text(R"(
 total 0
 -rw-r--r-- 1 ? 0 Sep  9  2001 f
 l????????? ? ? ?            ? l-dang
 )"),
-                    r.out);
-    EXPECT_BYTES_EQ("vek: cannot access k/l-dang: No such file or directory\n", r.err);
-    EXPECT_EQ(1, r.status);
+                             "vek: cannot access k/l-dang: No such file or directory\n",
+                             1});
 }
 
 }  // namespace

@@ -38,60 +38,35 @@ std::string repeat(std::string_view s, std::size_t n) {
     return out;
 }
 
-std::string joined_lines(const std::vector<std::string> &each) {
-    std::string out;
-    for (const auto &line : each)
-        out += line + "\n";
-    return out;
-}
-
 Command vek_in(const Fixture &fx, const char *prog = "vek") {
     return std::move(Command(program(prog)).cwd(fx.root()));
 }
 
-Command with_args(Command spec, const std::vector<std::string> &args) {
-    for (const auto &a : args)
-        spec.arg(a);
-    return spec;
-}
-
-// Makes every name a file of FX; false when LOCALE cannot be made.
-bool prepare(Fixture &fx, const std::vector<std::string> &names, const std::string &locale) {
+// Makes every name a file of FX.
+void make_files(Fixture &fx, const std::vector<std::string> &names) {
     for (const auto &n : names)
         fx.file(n);
-    return ensure_locale(locale);
 }
 
-// One run of PROGRAM with OPTIONS (and QUOTING_STYLE when given) over names
-// given as operands, in command-line order.
-struct StyleCase {
-    const char *program;
-    std::vector<std::string> options;
-    std::vector<std::string> expected;
-    const char *quoting_style_env = nullptr;
-    std::string err = "";
-};
+// PROG in LOCALE, one name per line in command-line order.
+Command one_per_line(const Fixture &fx, const char *prog, const char *locale) {
+    return std::move(vek_in(fx, prog).locale(locale).args({"-1", "-U"}));
+}
 
-void check_styles(const Fixture &fx, const std::string &locale,
-                  const std::vector<std::string> &names, const std::vector<StyleCase> &cases) {
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx, c.program).locale(locale).args({"-1", "-U"});
-        if (c.quoting_style_env) spec.env("QUOTING_STYLE", c.quoting_style_env);
-        spec = with_args(std::move(spec), c.options);
-        Result r = run(with_args(std::move(spec.arg("--")), names));
-        std::string label = std::string(c.program) + " " + locale;
-        for (const auto &o : c.options)
-            label += " " + o;
-        if (c.quoting_style_env) label += std::string(" QUOTING_STYLE=") + c.quoting_style_env;
-        EXPECT_BYTES_EQ(joined_lines(c.expected), r.out) << label;
-        EXPECT_BYTES_EQ(c.err, r.err) << label;
-        EXPECT_EQ(0, r.status) << label;
-    }
+// NAMES as operands, after "--".
+std::vector<std::string> operands(const std::vector<std::string> &names) {
+    std::vector<std::string> all = {"--"};
+    all.insert(all.end(), names.begin(), names.end());
+    return all;
+}
+
+Env quoting_style(const char *value) {
+    return {{"QUOTING_STYLE", value}};
 }
 
 TEST(QuotingStyles, EveryStyleInTheCLocale) {
     Fixture fx;
-    ASSERT_TRUE(prepare(fx, kNames, "C"));
+    make_files(fx, kNames);
     const std::vector<std::string> raw = kNames;
     const std::vector<std::string> escape = {"a\\ b",    "it's",     "tab\\there",      "nl\\nx",
                                              "\\001ctl", "inv\\377", "\\344\\270\\255", "plain"};
@@ -108,45 +83,48 @@ TEST(QuotingStyles, EveryStyleInTheCLocale) {
                                                    "'" + kInvalid + "'",
                                                    "'" + kWideUtf8 + "'",
                                                    "'plain'"};
-    const std::vector<StyleCase> cases = {
-        {"vek", {}, raw},
-        {"vek", {"-N"}, raw},
-        {"vek", {"--literal"}, raw},
-        {"vek", {"--quoting-style=literal"}, raw},
-        {"vek", {"-b"}, escape},
-        {"vek", {"--escape"}, escape},
-        {"vek", {"--quoting-style=escape"}, escape},
-        {"vek", {"-Q"}, c_style},
-        {"vek", {"--quote-name"}, c_style},
-        {"vek", {"--quoting-style=c"}, c_style},
-        {"vek",
-         {"--quoting-style=c-maybe"},
-         {"a b", "it's", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"", "\"inv\\377\"",
-          "\"\\344\\270\\255\"", "plain"}},
-        {"vek", {"--quoting-style=shell"}, shell},
-        {"vek", {"--quoting-style=shell-always"}, shell_always},
-        {"vek",
-         {"--quoting-style=locale"},
-         {"'a b'", "'it\\'s'", "'tab\\there'", "'nl\\nx'", "'\\001ctl'", "'inv\\377'",
-          "'\\344\\270\\255'", "'plain'"}},
-        {"vek", {"--quoting-style=clocale"}, c_style},
-        // The last quoting option wins; options override the environment.
-        {"vek", {"-b", "-Q"}, c_style},
-        {"vek", {"-Q", "--quoting-style=shell", "-N"}, raw},
-        {"vek", {}, shell, "shell"},
-        {"vek", {}, c_style, "c"},
-        {"vek", {"-N"}, raw, "escape"},
-        {"vek",
-         {},
-         raw,
-         "bogus",
-         "vek: ignoring invalid value of environment variable QUOTING_STYLE: bogus\n"},
-        // The other personalities escape by default.
-        {"vekcol", {}, escape},
-        {"vekcol", {"-N"}, raw},
-        {"vekcol", {}, shell_always, "shell-always"},
-    };
-    check_styles(fx, "C", kNames, cases);
+    expect_cases(one_per_line(fx, "vek", "C"),
+                 {
+                     {{}, lines(raw)},
+                     {{"-N"}, lines(raw)},
+                     {{"--literal"}, lines(raw)},
+                     {{"--quoting-style=literal"}, lines(raw)},
+                     {{"-b"}, lines(escape)},
+                     {{"--escape"}, lines(escape)},
+                     {{"--quoting-style=escape"}, lines(escape)},
+                     {{"-Q"}, lines(c_style)},
+                     {{"--quote-name"}, lines(c_style)},
+                     {{"--quoting-style=c"}, lines(c_style)},
+                     {{"--quoting-style=c-maybe"},
+                      lines({"a b", "it's", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"",
+                             "\"inv\\377\"", "\"\\344\\270\\255\"", "plain"})},
+                     {{"--quoting-style=shell"}, lines(shell)},
+                     {{"--quoting-style=shell-always"}, lines(shell_always)},
+                     {{"--quoting-style=locale"},
+                      lines({"'a b'", "'it\\'s'", "'tab\\there'", "'nl\\nx'", "'\\001ctl'",
+                             "'inv\\377'", "'\\344\\270\\255'", "'plain'"})},
+                     {{"--quoting-style=clocale"}, lines(c_style)},
+                     // The last quoting option wins; options override the environment.
+                     {{"-b", "-Q"}, lines(c_style)},
+                     {{"-Q", "--quoting-style=shell", "-N"}, lines(raw)},
+                     {{}, lines(shell), "", 0, quoting_style("shell")},
+                     {{}, lines(c_style), "", 0, quoting_style("c")},
+                     {{"-N"}, lines(raw), "", 0, quoting_style("escape")},
+                     {{},
+                      lines(raw),
+                      "vek: ignoring invalid value of environment variable QUOTING_STYLE: bogus\n",
+                      0,
+                      quoting_style("bogus")},
+                 },
+                 operands(kNames));
+    // The other personalities escape by default.
+    expect_cases(one_per_line(fx, "vekcol", "C"),
+                 {
+                     {{}, lines(escape)},
+                     {{"-N"}, lines(raw)},
+                     {{}, lines(shell_always), "", 0, quoting_style("shell-always")},
+                 },
+                 operands(kNames));
 }
 
 TEST(QuotingStyles, MultibyteNamesInUtf8) {
@@ -154,7 +132,7 @@ TEST(QuotingStyles, MultibyteNamesInUtf8) {
     const std::string right_mark = "it\xe2\x80\x99s";  // U+2019, the closing mark
     std::vector<std::string> names = kNames;
     names.push_back(right_mark);
-    ASSERT_TRUE(prepare(fx, names, "C.UTF-8"));
+    make_files(fx, names);
     const std::vector<std::string> locale_style = {
         kUtf8Left + "a b" + kUtf8Right,
         kUtf8Left + "it's" + kUtf8Right,
@@ -165,29 +143,27 @@ TEST(QuotingStyles, MultibyteNamesInUtf8) {
         kUtf8Left + kWideUtf8 + kUtf8Right,
         kUtf8Left + "plain" + kUtf8Right,
         kUtf8Left + "it\\" + kUtf8Right + "s" + kUtf8Right};
-    const std::vector<StyleCase> cases = {
-        {"vek", {}, names},
-        {"vek",
-         {"-b"},
-         {"a\\ b", "it's", "tab\\there", "nl\\nx", "\\001ctl", "inv\\377", kWideUtf8, "plain",
-          right_mark}},
-        {"vek",
-         {"-Q"},
-         {"\"a b\"", "\"it's\"", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"", "\"inv\\377\"",
-          "\"" + kWideUtf8 + "\"", "\"plain\"", "\"" + right_mark + "\""}},
-        {"vek",
-         {"--quoting-style=c-maybe"},
-         {"a b", "it's", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"", "\"inv\\377\"", kWideUtf8,
-          "plain", right_mark}},
-        {"vek",
-         {"--quoting-style=shell"},
-         {"'a b'", "'it'\\''s'", "'tab\there'", "'nl\nx'", kControl, kInvalid, kWideUtf8, "plain",
-          right_mark}},
-        {"vek", {"--quoting-style=locale"}, locale_style},
-        // In a UTF-8 locale both locale styles use the same marks.
-        {"vek", {"--quoting-style=clocale"}, locale_style},
-    };
-    check_styles(fx, "C.UTF-8", names, cases);
+    expect_cases(one_per_line(fx, "vek", "C.UTF-8"),
+                 {
+                     {{}, lines(names)},
+                     {{"-b"},
+                      lines({"a\\ b", "it's", "tab\\there", "nl\\nx", "\\001ctl", "inv\\377",
+                             kWideUtf8, "plain", right_mark})},
+                     {{"-Q"},
+                      lines({"\"a b\"", "\"it's\"", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"",
+                             "\"inv\\377\"", "\"" + kWideUtf8 + "\"", "\"plain\"",
+                             "\"" + right_mark + "\""})},
+                     {{"--quoting-style=c-maybe"},
+                      lines({"a b", "it's", "\"tab\\there\"", "\"nl\\nx\"", "\"\\001ctl\"",
+                             "\"inv\\377\"", kWideUtf8, "plain", right_mark})},
+                     {{"--quoting-style=shell"},
+                      lines({"'a b'", "'it'\\''s'", "'tab\there'", "'nl\nx'", kControl, kInvalid,
+                             kWideUtf8, "plain", right_mark})},
+                     {{"--quoting-style=locale"}, lines(locale_style)},
+                     // In a UTF-8 locale both locale styles use the same marks.
+                     {{"--quoting-style=clocale"}, lines(locale_style)},
+                 },
+                 operands(names));
 }
 
 TEST(QuotingStyles, Gb18030) {
@@ -197,22 +173,25 @@ TEST(QuotingStyles, Gb18030) {
     const std::string backslash_trail = "\x81\\";
     const std::vector<std::string> names = {kSpace, kApostrophe,     kTab,
                                             wide,   backslash_trail, kUtf8Left};
-    if (!prepare(fx, names, kGb18030)) GTEST_SKIP() << "no " << kGb18030 << " locale";
+    make_files(fx, names);
     const std::vector<std::string> locale_style = {
         kGbLeft + "a b" + kGbRight, kGbLeft + "it's" + kGbRight, kGbLeft + "tab\\there" + kGbRight,
         kGbLeft + wide + kGbRight, kGbLeft + backslash_trail + kGbRight,
         // A character and then an incomplete one: its last byte is escaped.
         kGbLeft + "\xe2\x80\\230" + kGbRight};
-    const std::vector<StyleCase> cases = {
-        {"vek", {"--quoting-style=locale"}, locale_style},
-        {"vek", {"--quoting-style=clocale"}, locale_style},
-        {"vek", {"-b"}, {"a\\ b", "it's", "tab\\there", wide, backslash_trail, "\xe2\x80\\230"}},
-        // The backslash inside the character makes the shell style quote.
-        {"vek",
-         {"--quoting-style=shell"},
-         {"'a b'", "'it'\\''s'", "'tab\there'", wide, "'" + backslash_trail + "'", kUtf8Left}},
-    };
-    check_styles(fx, kGb18030, names, cases);
+    expect_cases(
+        one_per_line(fx, "vek", kGb18030),
+        {
+            {{"--quoting-style=locale"}, lines(locale_style)},
+            {{"--quoting-style=clocale"}, lines(locale_style)},
+            {{"-b"},
+             lines({"a\\ b", "it's", "tab\\there", wide, backslash_trail, "\xe2\x80\\230"})},
+            // The backslash inside the character makes the shell style quote.
+            {{"--quoting-style=shell"},
+             lines({"'a b'", "'it'\\''s'", "'tab\there'", wide, "'" + backslash_trail + "'",
+                    kUtf8Left})},
+        },
+        operands(names));
 }
 
 // The quotation marks of the locale style follow the character set named by
@@ -250,56 +229,53 @@ TEST(ControlChars, TerminalGetsQuestionMarksUnlessRawIsAsked) {
     const std::vector<std::string> raw = names;
     const std::vector<std::string> qmarks = {"e?[2Jx", "t?b"};
     const std::vector<std::string> escapes = {"e\\033[2Jx", "t\\tb"};
-    struct Case {
-        const char *program;
-        bool terminal;
-        std::vector<std::string> options;
-        std::vector<std::string> expected;
-    } const cases[] = {
-        {"vek", false, {}, raw},
-        {"vek", false, {"-q"}, qmarks},
-        {"vek", false, {"--hide-control-chars"}, qmarks},
-        {"vek", true, {}, qmarks},
-        {"vek", true, {"-N"}, qmarks},
-        {"vek", true, {"--quoting-style=shell"}, {"'e?[2Jx'", "'t?b'"}},
-        {"vek", true, {"-b"}, escapes},
-        {"vek", true, {"--show-control-chars"}, raw},
-        {"vek", true, {"--show-control-chars", "-q"}, qmarks},
-        {"vek", true, {"-q", "--show-control-chars"}, raw},
-        {"vekcol", true, {}, escapes},
-        {"vekcol", false, {}, escapes},
-        {"vekcol", true, {"-q"}, escapes},
-        // -N asks for raw names, and vekcol shows control characters as-is.
-        {"vekcol", true, {"-N"}, raw},
-        {"vekcol", true, {"-N", "-q"}, qmarks},
-        {"veklong",
-         true,
-         {"-lgo", "--time-style=+T"},
-         {"-rw-r--r-- 1 0 T e\\033[2Jx", "-rw-r--r-- 1 0 T t\\tb"}},
+    auto on_terminal = [&](const char *prog) {
+        return std::move(vek_in(fx, prog).args({"-1", "-U"}).terminal(24, 80));
     };
-    for (const auto &c : cases) {
-        Command spec = with_args(vek_in(fx, c.program).args({"-1", "-U"}), c.options);
-        if (c.terminal) spec.terminal(24, 80);
-        Result r = run(with_args(std::move(spec), names));
-        std::string label = std::string(c.program) + (c.terminal ? " on a terminal" : " on a pipe");
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(joined_lines(c.expected), r.out) << label;
-        EXPECT_EQ(0, r.status) << label;
-    }
+    expect_cases(vek_in(fx).args({"-1", "-U"}),
+                 {
+                     {{}, lines(raw)},
+                     {{"-q"}, lines(qmarks)},
+                     {{"--hide-control-chars"}, lines(qmarks)},
+                 },
+                 names);
+    expect_cases(on_terminal("vek"),
+                 {
+                     {{}, lines(qmarks)},
+                     {{"-N"}, lines(qmarks)},
+                     {{"--quoting-style=shell"}, lines({"'e?[2Jx'", "'t?b'"})},
+                     {{"-b"}, lines(escapes)},
+                     {{"--show-control-chars"}, lines(raw)},
+                     {{"--show-control-chars", "-q"}, lines(qmarks)},
+                     {{"-q", "--show-control-chars"}, lines(raw)},
+                 },
+                 names);
+    expect_case(vek_in(fx, "vekcol").args({"-1", "-U"}), {{}, lines(escapes)}, names);
+    expect_cases(on_terminal("vekcol"),
+                 {
+                     {{}, lines(escapes)},
+                     {{"-q"}, lines(escapes)},
+                     // -N asks for raw names, and vekcol shows control characters as-is.
+                     {{"-N"}, lines(raw)},
+                     {{"-N", "-q"}, lines(qmarks)},
+                 },
+                 names);
+    expect_case(on_terminal("veklong"),
+                {{"-lgo", "--time-style=+T"},
+                 lines({"-rw-r--r-- 1 0 T e\\033[2Jx", "-rw-r--r-- 1 0 T t\\tb"})},
+                names);
 }
 
 // Headings and link targets are sanitised like names.
 TEST(ControlChars, HeadingsAndLinkTargetsOnATerminal) {
     Fixture fx;
     fx.file("e\x1b[2Jd/in\a").symlink("l", "e\x1b[2Jd").file("f");
-    Result r = run(vek_in(fx).args({"-lgo", "--time-style=+T", "l"}).terminal(24, 80));
-    EXPECT_BYTES_EQ("lrwxrwxrwx 1 6 T l -> e?[2Jd\n", r.out);
-    EXPECT_EQ(0, r.status) << r;
-    r = run(vek_in(fx).args({"-C", "f", "e\x1b[2Jd"}).terminal(24, 80));
-    EXPECT_BYTES_EQ("f\n\ne?[2Jd:\nin?\n", r.out);
-    r = run(vek_in(fx).args({"--show-control-chars", "-C", "f", "e\x1b[2Jd"}).terminal(24, 80));
-    EXPECT_BYTES_EQ("f\n\ne\x1b[2Jd:\nin\a\n", r.out);
+    expect_cases(vek_in(fx).terminal(24, 80),
+                 {
+                     {{"-lgo", "--time-style=+T", "l"}, "lrwxrwxrwx 1 6 T l -> e?[2Jd\n"},
+                     {{"-C", "f", "e\x1b[2Jd"}, "f\n\ne?[2Jd:\nin?\n"},
+                     {{"--show-control-chars", "-C", "f", "e\x1b[2Jd"}, "f\n\ne\x1b[2Jd:\nin\a\n"},
+                 });
 }
 
 TEST(ControlChars, QuestionMarksAndWidths) {
@@ -308,20 +284,15 @@ TEST(ControlChars, QuestionMarksAndWidths) {
                                             kControl, "p$q@r`s",     "e\x1b[2Jx"};
     for (const auto &n : names)
         fx.file(n);
-    struct Case {
-        const char *locale;
-        std::vector<std::string> expected;
-    } const cases[] = {
-        // One '?' per invalid byte, one for a truncated tail, wide characters kept.
-        {"C.UTF-8", {"nl?x", "inv??", "z?", kWideUtf8, "?ctl", "p$q@r`s", "e?[2Jx"}},
-        // Without multibyte characters every byte from 0x80 on is replaced.
-        {"C", {"nl?x", "inv??", "z??", "???", "?ctl", "p$q@r`s", "e?[2Jx"}},
-        {"POSIX", {"nl?x", "inv??", "z??", "???", "?ctl", "p$q@r`s", "e?[2Jx"}},
-    };
-    for (const auto &c : cases) {
-        Result r = run(with_args(vek_in(fx).locale(c.locale).args({"-q", "-1", "-U"}), names));
-        EXPECT_BYTES_EQ(joined_lines(c.expected), r.out) << c.locale;
-    }
+    const std::vector<std::string> options = {"-q", "-1", "-U"};
+    const std::string unibyte = lines({"nl?x", "inv??", "z??", "???", "?ctl", "p$q@r`s", "e?[2Jx"});
+    // One '?' per invalid byte, one for a truncated tail, wide characters kept.
+    expect_case(vek_in(fx).locale("C.UTF-8"),
+                {options, lines({"nl?x", "inv??", "z?", kWideUtf8, "?ctl", "p$q@r`s", "e?[2Jx"})},
+                names);
+    // Without multibyte characters every byte from 0x80 on is replaced.
+    expect_case(vek_in(fx).locale("C"), {options, unibyte}, names);
+    expect_case(vek_in(fx).locale("POSIX"), {options, unibyte}, names);
 }
 
 // The comma format starts a new line unless the next entry with its ", "
@@ -330,38 +301,29 @@ TEST(ControlChars, NamesAreMeasuredInColumns) {
     Fixture fx;
     const std::string two_wide = kWideUtf8 + kWideUtf8;  // 6 bytes, 4 columns
     fx.file(two_wide).file("a\nb").file(kWideUtf8).file("x");
-    struct Case {
-        const char *locale;
-        std::vector<std::string> options;
-        std::string first;
-        std::string expected;
-    } const cases[] = {
-        {"C.UTF-8", {"-w", "8"}, two_wide, two_wide + ", x\n"},
-        {"C.UTF-8", {"-w", "7"}, two_wide, two_wide + ",\nx\n"},
-        {"C.UTF-8", {"-q", "-w", "8"}, two_wide, two_wide + ", x\n"},
-        {"C.UTF-8", {"-q", "-w", "7"}, two_wide, two_wide + ",\nx\n"},
-        // '?' counts one column; a raw newline counts none.
-        {"C.UTF-8", {"-q", "-w", "7"}, "a\nb", "a?b, x\n"},
-        {"C.UTF-8", {"-q", "-w", "6"}, "a\nb", "a?b,\nx\n"},
-        {"C.UTF-8", {"-w", "6"}, "a\nb", "a\nb, x\n"},
-        {"C.UTF-8", {"-w", "5"}, "a\nb", "a\nb,\nx\n"},
-        // In a unibyte locale only printable bytes count.
-        {"C", {"-w", "4"}, kWideUtf8, kWideUtf8 + ", x\n"},
-        {"C", {"-w", "3"}, kWideUtf8, kWideUtf8 + ",\nx\n"},
-        {"C", {"-q", "-w", "7"}, kWideUtf8, "???, x\n"},
-        {"C", {"-q", "-w", "6"}, kWideUtf8, "???,\nx\n"},
-        // Escapes are printable text.
-        {"C", {"-b", "-w", "16"}, kWideUtf8, "\\344\\270\\255, x\n"},
-        {"C", {"-b", "-w", "15"}, kWideUtf8, "\\344\\270\\255,\nx\n"},
-    };
-    for (const auto &c : cases) {
-        Command spec = with_args(vek_in(fx).locale(c.locale).args({"-m", "-U"}), c.options);
-        Result r = run(spec.args({c.first, "x"}));
-        std::string label = std::string(c.locale) + " " + escaped(c.first);
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(c.expected, r.out) << label;
-    }
+    expect_cases(vek_in(fx).locale("C.UTF-8").args({"-m", "-U"}),
+                 {
+                     {{"-w", "8", two_wide, "x"}, two_wide + ", x\n"},
+                     {{"-w", "7", two_wide, "x"}, two_wide + ",\nx\n"},
+                     {{"-q", "-w", "8", two_wide, "x"}, two_wide + ", x\n"},
+                     {{"-q", "-w", "7", two_wide, "x"}, two_wide + ",\nx\n"},
+                     // '?' counts one column; a raw newline counts none.
+                     {{"-q", "-w", "7", "a\nb", "x"}, "a?b, x\n"},
+                     {{"-q", "-w", "6", "a\nb", "x"}, "a?b,\nx\n"},
+                     {{"-w", "6", "a\nb", "x"}, "a\nb, x\n"},
+                     {{"-w", "5", "a\nb", "x"}, "a\nb,\nx\n"},
+                 });
+    // In a unibyte locale only printable bytes count.
+    expect_cases(vek_in(fx).locale("C").args({"-m", "-U"}),
+                 {
+                     {{"-w", "4", kWideUtf8, "x"}, kWideUtf8 + ", x\n"},
+                     {{"-w", "3", kWideUtf8, "x"}, kWideUtf8 + ",\nx\n"},
+                     {{"-q", "-w", "7", kWideUtf8, "x"}, "???, x\n"},
+                     {{"-q", "-w", "6", kWideUtf8, "x"}, "???,\nx\n"},
+                     // Escapes are printable text.
+                     {{"-b", "-w", "16", kWideUtf8, "x"}, "\\344\\270\\255, x\n"},
+                     {{"-b", "-w", "15", kWideUtf8, "x"}, "\\344\\270\\255,\nx\n"},
+                 });
 }
 
 TEST(Indicators, EveryFileType) {
@@ -377,33 +339,24 @@ TEST(Indicators, EveryFileType) {
     const std::string slash = "d/\nf\nl\nld\np\ns\nx\n";
     const std::string file_type = "d/\nf\nl@\nld@\np|\ns=\nx\n";
     const std::string classify = "d/\nf\nl@\nld@\np|\ns=\nx*\n";
-    struct Case {
-        std::vector<std::string> options;
-        std::string expected;
-    } const cases[] = {
-        {{}, none},
-        {{"--indicator-style=none"}, none},
-        {{"-p"}, slash},
-        {{"--indicator-style=slash"}, slash},
-        {{"--file-type"}, file_type},
-        {{"--indicator-style=file-type"}, file_type},
-        {{"-F"}, classify},
-        {{"--classify"}, classify},
-        {{"--indicator-style=classify"}, classify},
-        {{"-F", "--indicator-style=none"}, none},
-        {{"-F", "-p"}, slash},
-        {{"-p", "--file-type"}, file_type},
-        // The indicator counts one column in the layout.
-        {{"-C", "-F"}, "d/  f  l@  ld@\tp|  s=\tx*\n"},
-    };
-    for (const auto &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.options).arg("t"));
-        std::string label;
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(c.expected, r.out) << label;
-        EXPECT_EQ(0, r.status) << label;
-    }
+    expect_cases(vek_in(fx),
+                 {
+                     {{}, none},
+                     {{"--indicator-style=none"}, none},
+                     {{"-p"}, slash},
+                     {{"--indicator-style=slash"}, slash},
+                     {{"--file-type"}, file_type},
+                     {{"--indicator-style=file-type"}, file_type},
+                     {{"-F"}, classify},
+                     {{"--classify"}, classify},
+                     {{"--indicator-style=classify"}, classify},
+                     {{"-F", "--indicator-style=none"}, none},
+                     {{"-F", "-p"}, slash},
+                     {{"-p", "--file-type"}, file_type},
+                     // The indicator counts one column in the layout.
+                     {{"-C", "-F"}, "d/  f  l@  ld@\tp|  s=\tx*\n"},
+                 },
+                 {"t"});
 }
 
 TEST(Indicators, DevicesGetNone) {
@@ -411,10 +364,13 @@ TEST(Indicators, DevicesGetNone) {
     if (!fx.device("t/c", Device::character, 1, 3) || !fx.device("t/b", Device::block, 7, 0))
         GTEST_SKIP() << "making device files needs privilege";
     fx.file("t/f");
-    for (const char *option : {"-F", "--file-type", "-p"}) {
-        Result r = run(vek_in(fx).args({option, "t"}));
-        EXPECT_BYTES_EQ("b\nc\nf\n", r.out) << option;
-    }
+    expect_cases(vek_in(fx),
+                 {
+                     {{"-F"}, "b\nc\nf\n"},
+                     {{"--file-type"}, "b\nc\nf\n"},
+                     {{"-p"}, "b\nc\nf\n"},
+                 },
+                 {"t"});
 }
 
 // In the long format a link's own line gets no indicator; its target gets
@@ -428,42 +384,31 @@ TEST(Indicators, LinkTargetsInTheLongFormat) {
         .symlink("ld", "d")
         .symlink("lx", "x")
         .symlink("dang", "nowhere");
-    struct Case {
-        const char *option;
-        std::string expected;
-    } const cases[] = {
-        {"--indicator-style=none", text(R"(
+    const std::string plain = text(R"(
 lrwxrwxrwx 1 7 T dang -> nowhere
 lrwxrwxrwx 1 1 T l -> f
 lrwxrwxrwx 1 1 T ld -> d
 lrwxrwxrwx 1 1 T lx -> x
-)")},
-        // The target's type is only looked up for the styles that mark links.
-        {"-p", text(R"(
-lrwxrwxrwx 1 7 T dang -> nowhere
-lrwxrwxrwx 1 1 T l -> f
-lrwxrwxrwx 1 1 T ld -> d
-lrwxrwxrwx 1 1 T lx -> x
-)")},
-        {"--file-type", text(R"(
+)");
+    expect_cases(vek_in(fx).args({"-lgo", "--time-style=+T"}),
+                 {
+                     {{"--indicator-style=none"}, plain},
+                     // The target's type is only looked up for the styles that mark links.
+                     {{"-p"}, plain},
+                     {{"--file-type"}, text(R"(
 lrwxrwxrwx 1 7 T dang -> nowhere
 lrwxrwxrwx 1 1 T l -> f
 lrwxrwxrwx 1 1 T ld -> d/
 lrwxrwxrwx 1 1 T lx -> x
 )")},
-        {"-F", text(R"(
+                     {{"-F"}, text(R"(
 lrwxrwxrwx 1 7 T dang -> nowhere
 lrwxrwxrwx 1 1 T l -> f
 lrwxrwxrwx 1 1 T ld -> d/
 lrwxrwxrwx 1 1 T lx -> x*
 )")},
-    };
-    for (const auto &c : cases) {
-        Result r =
-            run(vek_in(fx).args({"-lgo", "--time-style=+T", c.option, "dang", "l", "ld", "lx"}));
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.option;
-        EXPECT_EQ(0, r.status) << c.option;
-    }
+                 },
+                 {"dang", "l", "ld", "lx"});
 }
 
 // With --file-type or -F the indicator characters in names are quoted by
@@ -472,26 +417,19 @@ lrwxrwxrwx 1 1 T lx -> x*
 TEST(Indicators, IndicatorCharactersInNamesAreQuoted) {
     Fixture fx;
     fx.file("q/a@b").file("q/e=").file("q/g>").file("q/v|").file("q/w*");
-    struct Case {
-        std::vector<std::string> options;
-        std::string expected;
-    } const cases[] = {
-        {{"-b"}, "a@b\ne=\ng>\nv|\nw*\n"},
-        {{"-b", "--file-type"}, "a\\@b\ne\\=\ng\\>\nv\\|\nw\\*\n"},
-        {{"-b", "-F"}, "a\\@b\ne\\=\ng\\>\nv\\|\nw*\n"},
-        {{"--quoting-style=shell"}, "a@b\n'e='\n'g>'\n'v|'\n'w*'\n"},
-        {{"--quoting-style=shell", "--file-type"}, "'a@b'\n'e='\n'g>'\n'v|'\n'w*'\n"},
-        // Quoted by the outer quotes, not by backslashes.
-        {{"--quoting-style=c-maybe", "--file-type"}, "\"a@b\"\n\"e=\"\n\"g>\"\n\"v|\"\n\"w*\"\n"},
-        {{"-N", "--file-type"}, "a@b\ne=\ng>\nv|\nw*\n"},
-    };
-    for (const auto &c : cases) {
-        Result r = run(with_args(vek_in(fx), c.options).arg("q"));
-        std::string label;
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(c.expected, r.out) << label;
-    }
+    expect_cases(vek_in(fx),
+                 {
+                     {{"-b"}, "a@b\ne=\ng>\nv|\nw*\n"},
+                     {{"-b", "--file-type"}, "a\\@b\ne\\=\ng\\>\nv\\|\nw\\*\n"},
+                     {{"-b", "-F"}, "a\\@b\ne\\=\ng\\>\nv\\|\nw*\n"},
+                     {{"--quoting-style=shell"}, "a@b\n'e='\n'g>'\n'v|'\n'w*'\n"},
+                     {{"--quoting-style=shell", "--file-type"}, "'a@b'\n'e='\n'g>'\n'v|'\n'w*'\n"},
+                     // Quoted by the outer quotes, not by backslashes.
+                     {{"--quoting-style=c-maybe", "--file-type"},
+                      "\"a@b\"\n\"e=\"\n\"g>\"\n\"v|\"\n\"w*\"\n"},
+                     {{"-N", "--file-type"}, "a@b\ne=\ng>\nv|\nw*\n"},
+                 },
+                 {"q"});
 }
 
 // Headings use their own record: ':' is quoted where the style allows it,
@@ -504,52 +442,40 @@ TEST(Headings, QuotedWithTheDirectoryRecord) {
         return h1 + ":\n" + entry + "\n\n" + h2 + ":\n" + entry + "\n\n" + h3 + ":\n" + entry +
                "\n";
     };
-    struct Case {
-        const char *locale;
-        std::vector<std::string> options;
-        std::string expected;
-    } const cases[] = {
-        {"C", {}, listing("d:c", "s p", "t\tab", "x y")},
-        {"C", {"-N"}, listing("d:c", "s p", "t\tab", "x y")},
-        {"C", {"-b"}, listing("d\\:c", "s p", "t\\tab", "x\\ y")},
-        {"C", {"-Q"}, listing("\"d\\:c\"", "\"s p\"", "\"t\\tab\"", "\"x y\"")},
-        // Once quoted, the colon needs no backslash.
-        {"C", {"--quoting-style=c-maybe"}, listing("\"d:c\"", "s p", "\"t\\tab\"", "x y")},
-        {"C", {"--quoting-style=shell"}, listing("'d:c'", "'s p'", "'t\tab'", "'x y'")},
-        {"C", {"--quoting-style=shell-always"}, listing("'d:c'", "'s p'", "'t\tab'", "'x y'")},
-        {"C", {"--quoting-style=locale"}, listing("'d\\:c'", "'s p'", "'t\\tab'", "'x y'")},
-        {"C",
-         {"--quoting-style=clocale"},
-         listing("\"d\\:c\"", "\"s p\"", "\"t\\tab\"", "\"x y\"")},
-        {"C.UTF-8",
-         {"--quoting-style=locale"},
-         listing(kUtf8Left + "d\\:c" + kUtf8Right, kUtf8Left + "s p" + kUtf8Right,
-                 kUtf8Left + "t\\tab" + kUtf8Right, kUtf8Left + "x y" + kUtf8Right)},
-        {"C", {"-q"}, listing("d:c", "s p", "t?ab", "x y")},
-    };
-    for (const auto &c : cases) {
-        Result r =
-            run(with_args(vek_in(fx).locale(c.locale), c.options).args({"d:c", "s p", "t\tab"}));
-        std::string label = c.locale;
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(c.expected, r.out) << label;
-        EXPECT_EQ(0, r.status) << label;
-    }
+    const std::vector<std::string> operands = {"d:c", "s p", "t\tab"};
+    expect_cases(
+        vek_in(fx).locale("C"),
+        {
+            {{}, listing("d:c", "s p", "t\tab", "x y")},
+            {{"-N"}, listing("d:c", "s p", "t\tab", "x y")},
+            {{"-b"}, listing("d\\:c", "s p", "t\\tab", "x\\ y")},
+            {{"-Q"}, listing("\"d\\:c\"", "\"s p\"", "\"t\\tab\"", "\"x y\"")},
+            // Once quoted, the colon needs no backslash.
+            {{"--quoting-style=c-maybe"}, listing("\"d:c\"", "s p", "\"t\\tab\"", "x y")},
+            {{"--quoting-style=shell"}, listing("'d:c'", "'s p'", "'t\tab'", "'x y'")},
+            {{"--quoting-style=shell-always"}, listing("'d:c'", "'s p'", "'t\tab'", "'x y'")},
+            {{"--quoting-style=locale"}, listing("'d\\:c'", "'s p'", "'t\\tab'", "'x y'")},
+            {{"--quoting-style=clocale"}, listing("\"d\\:c\"", "\"s p\"", "\"t\\tab\"", "\"x y\"")},
+            {{"-q"}, listing("d:c", "s p", "t?ab", "x y")},
+        },
+        operands);
+    expect_case(vek_in(fx).locale("C.UTF-8"),
+                {{"--quoting-style=locale"},
+                 listing(kUtf8Left + "d\\:c" + kUtf8Right, kUtf8Left + "s p" + kUtf8Right,
+                         kUtf8Left + "t\\tab" + kUtf8Right, kUtf8Left + "x y" + kUtf8Right)},
+                operands);
 }
 
 TEST(Headings, RecursiveHeadingsQuoteTheWholePath) {
     Fixture fx;
     fx.file("d:c/s p/f");
-    Result r = run(vek_in(fx).args({"-R", "-b", "d:c"}));
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"-R", "-b", "d:c"}, text(R"(
 d\:c:
 s\ p
 
 d\:c/s p:
 f
-)"),
-                    r.out);
+)")});
 }
 
 // Names whose quoted form outgrows the 8 KiB buffer are written whole.
@@ -559,18 +485,17 @@ TEST(LongNames, QuotedFormIsNeverCut) {
     const std::string target(2500, '\x01');   // 10000 bytes once escaped
     fx.file("n/" + controls).symlink("lnk", target);
 
-    Result r = run(vek_in(fx).args({"-b", "n"}));
-    EXPECT_BYTES_EQ(repeat("\\001", 250) + "\n", r.out);
-    r = run(vek_in(fx).args({"-Q", "n"}));
-    EXPECT_BYTES_EQ(std::string("\"").append(repeat("\\001", 250)).append("\"\n"), r.out);
-    r = run(vek_in(fx).args({"-C", "-b", "n"}));
-    EXPECT_BYTES_EQ(repeat("\\001", 250) + "\n", r.out);
-
-    r = run(vek_in(fx).args({"-lgo", "--time-style=+T", "-b", "lnk"}));
-    EXPECT_BYTES_EQ(std::string("lrwxrwxrwx 1 2500 T lnk -> ").append(repeat("\\001", 2500)) + "\n",
-                    r.out);
-    r = run(vek_in(fx).args({"-lgo", "--time-style=+T", "lnk"}).terminal(24, 80));
-    EXPECT_BYTES_EQ(std::string("lrwxrwxrwx 1 2500 T lnk -> ").append(2500, '?') + "\n", r.out);
+    const std::string escaped_name = repeat("\\001", 250);
+    const std::string link_line = "lrwxrwxrwx 1 2500 T lnk -> ";
+    expect_cases(vek_in(fx), {
+                                 {{"-b", "n"}, escaped_name + "\n"},
+                                 {{"-Q", "n"}, "\"" + escaped_name + "\"\n"},
+                                 {{"-C", "-b", "n"}, escaped_name + "\n"},
+                                 {{"-lgo", "--time-style=+T", "-b", "lnk"},
+                                  link_line + repeat("\\001", 2500) + "\n"},
+                             });
+    expect_case(vek_in(fx).terminal(24, 80),
+                {{"-lgo", "--time-style=+T", "lnk"}, link_line + std::string(2500, '?') + "\n"});
 }
 
 TEST(LongNames, DeepHeadingIsNeverCut) {
@@ -587,10 +512,7 @@ TEST(LongNames, DeepHeadingIsNeverCut) {
         quoted.append("/").append(repeat("\\001", 200));
     ASSERT_EQ(14417u, quoted.size());
 
-    Result r = run(vek_in(fx).args({"-b", "f", deep}));
-    EXPECT_BYTES_EQ("f\n\n" + quoted + ":\nend\n", r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx), {{"-b", "f", deep}, "f\n\n" + quoted + ":\nend\n"});
 }
 
 TEST(LongNames, TooLongOperandIsReportedWhole) {
@@ -598,10 +520,8 @@ TEST(LongNames, TooLongOperandIsReportedWhole) {
     // listed, and the diagnostic shows all of it.
     Fixture fx;
     const std::string name = repeat("a/", 5000);
-    Result r = run(vek_in(fx).arg(name));
-    EXPECT_BYTES_EQ("", r.out);
-    EXPECT_BYTES_EQ("vek: cannot access " + name + ": File name too long\n", r.err);
-    EXPECT_EQ(2, r.status);
+    expect_case(vek_in(fx),
+                {{name}, "", "vek: cannot access " + name + ": File name too long\n", 2});
 }
 
 // Diagnostics quote names in the default style, and never show control
@@ -609,43 +529,36 @@ TEST(LongNames, TooLongOperandIsReportedWhole) {
 TEST(Diagnostics, NamesInMessagesAreEscaped) {
     Fixture fx;
     const std::string esc = "no\x1b[31mpe\nx";
-    struct Case {
-        const char *program;
-        std::vector<std::string> options;
-        std::string operand;
-        std::string shown;
-        const char *quoting_style_env = nullptr;
-    } const cases[] = {
-        {"vek", {}, esc, "no\\033[31mpe\\nx"},
-        {"vek", {}, "miss ing", "miss ing"},
-        {"vek", {}, "a:b", "a:b"},
-        {"vek", {"-q"}, esc, "no\\033[31mpe\\nx"},
-        {"vek", {"--show-control-chars"}, esc, "no\\033[31mpe\\nx"},
-        {"vek", {"-Q"}, "miss ing", "\"miss ing\""},
-        {"vek", {"-Q"}, esc, "\"no\\033[31mpe\\nx\""},
-        {"vek", {"-Q"}, "a:b", "\"a\\:b\""},
-        // The space is quoted for entry names only.
-        {"vek", {"-b"}, "miss ing", "miss ing"},
-        {"vek", {"-b"}, "a:b", "a\\:b"},
-        {"vek", {"--quoting-style=shell"}, "miss ing", "'miss ing'"},
-        {"vek", {"--quoting-style=shell"}, esc, "'no\\033[31mpe\\nx'"},
-        {"vek", {}, "miss ing", "'miss ing'", "shell-always"},
-        {"vekcol", {}, esc, "no\\033[31mpe\\nx"},
-        {"veklong", {}, "a:b", "a\\:b"},
+    // Standard error shares the terminal, so the messages arrive as output.
+    auto on_terminal = [&](const char *prog) {
+        return std::move(vek_in(fx, prog).terminal(24, 80).stderr_on_terminal());
     };
-    for (const auto &c : cases) {
-        Command spec = with_args(vek_in(fx, c.program), c.options);
-        if (c.quoting_style_env) spec.env("QUOTING_STYLE", c.quoting_style_env);
-        Result r = run(spec.arg(c.operand).terminal(24, 80).stderr_on_terminal());
-        std::string label = std::string(c.program) + " " + escaped(c.operand);
-        for (const auto &o : c.options)
-            label += " " + o;
-        EXPECT_BYTES_EQ(
-            std::string(c.program) + ": cannot access " + c.shown + ": No such file or directory\n",
-            r.out)
-            << label;
-        EXPECT_EQ(2, r.status) << label << r;
-    }
+    auto missing = [](const std::string &shown) {
+        return "vek: cannot access " + shown + ": No such file or directory\n";
+    };
+    const std::string esc_shown = "no\\033[31mpe\\nx";
+    expect_cases(on_terminal("vek"),
+                 {
+                     {{esc}, missing(esc_shown), "", 2},
+                     {{"miss ing"}, missing("miss ing"), "", 2},
+                     {{"a:b"}, missing("a:b"), "", 2},
+                     {{"-q", esc}, missing(esc_shown), "", 2},
+                     {{"--show-control-chars", esc}, missing(esc_shown), "", 2},
+                     {{"-Q", "miss ing"}, missing("\"miss ing\""), "", 2},
+                     {{"-Q", esc}, missing("\"" + esc_shown + "\""), "", 2},
+                     {{"-Q", "a:b"}, missing("\"a\\:b\""), "", 2},
+                     // The space is quoted for entry names only.
+                     {{"-b", "miss ing"}, missing("miss ing"), "", 2},
+                     {{"-b", "a:b"}, missing("a\\:b"), "", 2},
+                     {{"--quoting-style=shell", "miss ing"}, missing("'miss ing'"), "", 2},
+                     {{"--quoting-style=shell", esc}, missing("'" + esc_shown + "'"), "", 2},
+                     {{"miss ing"}, missing("'miss ing'"), "", 2, quoting_style("shell-always")},
+                 });
+    expect_case(
+        on_terminal("vekcol"),
+        {{esc}, "vekcol: cannot access " + esc_shown + ": No such file or directory\n", "", 2});
+    expect_case(on_terminal("veklong"),
+                {{"a:b"}, "veklong: cannot access a\\:b: No such file or directory\n", "", 2});
 }
 
 // The recorded offsets of a name span exactly the bytes written for it,
@@ -653,8 +566,7 @@ TEST(Diagnostics, NamesInMessagesAreEscaped) {
 TEST(Positions, OffsetsSpanTheQuotedName) {
     Fixture fx;
     fx.file("d:c/a b").file("e/f");
-    Result r = run(vek_in(fx).args({"-lgoD", "--time-style=+T", "-Q", "d:c", "e"}));
-    EXPECT_BYTES_EQ(text(R"(
+    expect_case(vek_in(fx), {{"-lgoD", "--time-style=+T", "-Q", "d:c", "e"}, text(R"(
   "d\:c":
   total 0
   -rw-r--r-- 1 0 T "a b"
@@ -665,8 +577,7 @@ TEST(Positions, OffsetsSpanTheQuotedName) {
 //NIMBE// 39 44 82 85
 //SUBNIMBE// 2 8 48 51
 //NIMBE-OPTIONS// --quoting-style=c
-)"),
-                    r.out);
+)")});
 }
 
 }  // namespace

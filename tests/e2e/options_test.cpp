@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -16,49 +15,8 @@
 namespace vek::e2e {
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-// One run: the options, extra environment, and what must come out.
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err = {};
-    int status = 0;
-    Env env = {};
-};
-
-std::string describe(const Case &c) {
-    std::string s;
-    for (const auto &[name, value] : c.env)
-        s += name + "=" + value + " ";
-    for (const auto &a : c.args)
-        s += "[" + a + "] ";
-    return s;
-}
-
 Command in(const Fixture &fx, const char *name = "vek") {
     return std::move(Command(program(name)).cwd(fx.root()));
-}
-
-// OPERANDS go after the case's options: with POSIXLY_CORRECT set the parser
-// stops at the first operand.
-void expect_run(Command spec, const Case &c, const std::vector<std::string> &operands = {}) {
-    for (const auto &[name, value] : c.env)
-        spec.env(name, value);
-    for (const auto &a : c.args)
-        spec.arg(a);
-    for (const auto &a : operands)
-        spec.arg(a);
-    Result r = run(spec);
-    EXPECT_BYTES_EQ(c.out, r.out) << describe(c);
-    EXPECT_BYTES_EQ(c.err, r.err) << describe(c);
-    EXPECT_EQ(c.status, r.status) << describe(c) << r;
-}
-
-void expect_runs(const Command &base, std::initializer_list<Case> cases,
-                 const std::vector<std::string> &operands = {}) {
-    for (const Case &c : cases)
-        expect_run(base, c, operands);
 }
 
 struct stat status_of(const Fixture &fx, const std::string &rel) {
@@ -123,36 +81,36 @@ TEST(OptionFormats, EachFormatAndTheLastOneWins) {
     // Width 10 allows three columns of three: down the columns that makes two
     // rows of two, across it makes a row of three.
     Command base = in(fx).args({"-w", "10"});
-    expect_runs(base,
-                {
-                    {{}, single},
-                    {{"-C"}, columns},
-                    {{"-x"}, across},
-                    {{"-m"}, commas},
-                    {{"-l"}, long_lines},
-                    {{"-C", "-1"}, single},
-                    {{"--format=vertical"}, columns},
-                    {{"--format=horizontal"}, across},
-                    {{"--format=across"}, across},
-                    {{"--format=commas"}, commas},
-                    {{"--format=single-column"}, single},
-                    {{"--format=long"}, long_lines},
-                    {{"--format=verbose"}, long_lines},
-                    {{"--format=s"}, single},
-                    {{"--format", "c"}, commas},
-                    {{"-l", "-1"}, long_lines},
-                    {{"-1", "-l"}, long_lines},
-                    {{"--format=long", "-1"}, long_lines},
-                    {{"-l", "-C"}, columns},
-                    {{"-l", "-x"}, across},
-                    {{"-l", "-m"}, commas},
-                    {{"-l", "--format=commas"}, commas},
-                    {{"-o", "-C"}, columns},
-                    {{"-C", "-x"}, across},
-                    {{"-x", "-C"}, columns},
-                    {{"-m", "-l"}, long_lines},
-                },
-                {"a", "b", "c", "d"});
+    expect_cases(base,
+                 {
+                     {{}, single},
+                     {{"-C"}, columns},
+                     {{"-x"}, across},
+                     {{"-m"}, commas},
+                     {{"-l"}, long_lines},
+                     {{"-C", "-1"}, single},
+                     {{"--format=vertical"}, columns},
+                     {{"--format=horizontal"}, across},
+                     {{"--format=across"}, across},
+                     {{"--format=commas"}, commas},
+                     {{"--format=single-column"}, single},
+                     {{"--format=long"}, long_lines},
+                     {{"--format=verbose"}, long_lines},
+                     {{"--format=s"}, single},
+                     {{"--format", "c"}, commas},
+                     {{"-l", "-1"}, long_lines},
+                     {{"-1", "-l"}, long_lines},
+                     {{"--format=long", "-1"}, long_lines},
+                     {{"-l", "-C"}, columns},
+                     {{"-l", "-x"}, across},
+                     {{"-l", "-m"}, commas},
+                     {{"-l", "--format=commas"}, commas},
+                     {{"-o", "-C"}, columns},
+                     {{"-C", "-x"}, across},
+                     {{"-x", "-C"}, columns},
+                     {{"-m", "-l"}, long_lines},
+                 },
+                 {"a", "b", "c", "d"});
 }
 
 TEST(OptionFormats, OwnerAndGroupColumnsOnlyEverTurnOff) {
@@ -165,78 +123,70 @@ TEST(OptionFormats, OwnerAndGroupColumnsOnlyEverTurnOff) {
     auto line = [](const std::string &columns) {
         return "-rw-r--r-- 1 " + columns + "0 Jan  1  2020 a\n";
     };
-    expect_runs(in(fx).arg("a"),
-                {
-                    {{"-l"}, line(og)},
-                    {{"-g"}, line(group)},
-                    {{"-o"}, line(owner)},
-                    {{"-l", "-G"}, line(owner)},
-                    {{"--no-group", "-l"}, line(owner)},
-                    {{"-g", "-o"}, line("")},
-                    {{"-g", "-l"}, line(group)},
-                    {{"-o", "-l"}, line(owner)},
-                    {{"-n"}, line(ids)},
-                    {{"--numeric-uid-gid", "-G"}, line(ids.substr(0, ids.find(' ') + 1))},
-                });
+    expect_cases(in(fx).arg("a"),
+                 {
+                     {{"-l"}, line(og)},
+                     {{"-g"}, line(group)},
+                     {{"-o"}, line(owner)},
+                     {{"-l", "-G"}, line(owner)},
+                     {{"--no-group", "-l"}, line(owner)},
+                     {{"-g", "-o"}, line("")},
+                     {{"-g", "-l"}, line(group)},
+                     {{"-o", "-l"}, line(owner)},
+                     {{"-n"}, line(ids)},
+                     {{"--numeric-uid-gid", "-G"}, line(ids.substr(0, ids.find(' ') + 1))},
+                 });
 }
 
 TEST(OptionFormats, DirectoryOptionListsTheOperandItself) {
     Fixture fx;
     fx.file("d/x");
-    expect_runs(in(fx), {
-                            {{"d"}, "x\n"},
-                            {{"-d", "d"}, "d\n"},
-                            {{"--directory", "d"}, "d\n"},
-                            {{"--dir", "d"}, "d\n"},
-                        });
+    expect_cases(in(fx), {
+                             {{"d"}, "x\n"},
+                             {{"-d", "d"}, "d\n"},
+                             {{"--directory", "d"}, "d\n"},
+                             {{"--dir", "d"}, "d\n"},
+                         });
 }
 
 TEST(OptionFormats, NimbeWithoutLongFormatWritesNoRecord) {
     Fixture fx;
     fx.file("a").file("b");
-    expect_runs(in(fx), {
-                            {{"-D"}, "a\nb\n"},
-                            {{"--nimbe", "-C"}, "a  b\n"},
-                            {{"-D", "-l", "-m"}, "a, b\n"},
-                        });
+    expect_cases(in(fx), {
+                             {{"-D"}, "a\nb\n"},
+                             {{"--nimbe", "-C"}, "a  b\n"},
+                             {{"-D", "-l", "-m"}, "a, b\n"},
+                         });
 }
 
 TEST(OptionFilters, UnsortedListingShowsEveryName) {
     Fixture fx;
     fx.file("a").file(".h");
-    const std::vector<std::string> all = {".", "..", ".h", "a"};
+    const std::string all = lines(directory_order(fx.root(), true));
     // "-A" never weakens an earlier "-f".
-    for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{"-f"}, {"-f", "-A"}, {"-A", "-f"}, {"-a", "-f"}}) {
-        Command spec = in(fx);
-        for (const auto &a : args)
-            spec.arg(a);
-        Result r = run(spec);
-        std::vector<std::string> got;
-        for (std::string::size_type start = 0, nl; (nl = r.out.find('\n', start)) != r.out.npos;
-             start = nl + 1)
-            got.push_back(r.out.substr(start, nl - start));
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(all, got) << args.back();
-        EXPECT_EQ(0, r.status);
-    }
+    expect_cases(in(fx), {
+                             {{"-f"}, all},
+                             {{"-f", "-A"}, all},
+                             {{"-A", "-f"}, all},
+                             {{"-a", "-f"}, all},
+                         });
 }
 
 TEST(OptionFilters, LaterOptionsUndoPartsOfUnsorted) {
     Fixture fx;
     fx.file("a").file("b").times("a", utc(2021, 1, 1)).times("b", old_stamp);
     const std::string og = owner_and_group(fx, "a");
-    expect_runs(in(fx), {
-                            {{"b", "a"}, "a\nb\n"},
-                            {{"-f", "b", "a"}, "b\na\n"},
-                            {{"-t", "b", "a"}, "a\nb\n"},
-                            {{"-t", "-f", "b", "a"}, "b\na\n"},
-                            {{"-f", "-t", "b", "a"}, "a\nb\n"},
-                            {{"-l", "-f", "a"}, "a\n"},
-                            {{"-f", "-l", "a"}, "-rw-r--r-- 1 " + og + "0 Jan  1  2021 a\n"},
-                            {{"-s", "-f", "a"}, "a\n"},
-                            {{"-f", "-s", "a"}, "0 a\n"},
-                        });
+    expect_cases(in(fx), {
+                             {{"b", "a"}, "a\nb\n"},
+                             {{"-f", "b", "a"}, "b\na\n"},
+                             {{"-t", "b", "a"}, "a\nb\n"},
+                             {{"-t", "-f", "b", "a"}, "b\na\n"},
+                             {{"-f", "-t", "b", "a"}, "a\nb\n"},
+                             {{"-l", "-f", "a"}, "a\n"},
+                             {{"-f", "-l", "a"}, "-rw-r--r-- 1 " + og + "0 Jan  1  2021 a\n"},
+                             {{"-s", "-f", "a"}, "a\n"},
+                             {{"-f", "-s", "a"}, "0 a\n"},
+                         });
 }
 
 // Three files whose name, modification-time, access-time and size orders
@@ -254,28 +204,28 @@ TEST(OptionTimes, AccessTimeSortsUnlessLongFormat) {
     const std::string a_mod = "-rw-r--r-- 1 3 Jan  1  2021 a\n",
                       b_mod = "-rw-r--r-- 1 1 Jan  1  2023 b\n",
                       c_mod = "-rw-r--r-- 1 2 Jan  1  2022 c\n";
-    expect_runs(in(fx),
-                {
-                    {{}, "a\nb\nc\n"},
-                    {{"-t"}, by_mtime},
-                    {{"--sort=time"}, by_mtime},
-                    {{"--sort=ti"}, by_mtime},
-                    {{"-u"}, by_atime},
-                    {{"--time=atime"}, by_atime},
-                    {{"--time=access"}, by_atime},
-                    {{"--time=use"}, by_atime},
-                    {{"--time=a"}, by_atime},
-                    {{"-u", "-t"}, by_atime},
-                    // A sort option given anywhere cancels the implicit time sort.
-                    {{"-S", "-u"}, "a\nc\nb\n"},
-                    {{"-u", "--sort=size"}, "a\nc\nb\n"},
-                    {{"-go", "-u"}, a_used + b_used + c_used},
-                    {{"-go", "-u", "-t"}, c_used + a_used + b_used},
-                    {{"-go", "--time=atime", "--sort=time"}, c_used + a_used + b_used},
-                    {{"-go", "-t"}, b_mod + c_mod + a_mod},
-                    {{"-go"}, a_mod + b_mod + c_mod},
-                },
-                {"a", "b", "c"});
+    expect_cases(in(fx),
+                 {
+                     {{}, "a\nb\nc\n"},
+                     {{"-t"}, by_mtime},
+                     {{"--sort=time"}, by_mtime},
+                     {{"--sort=ti"}, by_mtime},
+                     {{"-u"}, by_atime},
+                     {{"--time=atime"}, by_atime},
+                     {{"--time=access"}, by_atime},
+                     {{"--time=use"}, by_atime},
+                     {{"--time=a"}, by_atime},
+                     {{"-u", "-t"}, by_atime},
+                     // A sort option given anywhere cancels the implicit time sort.
+                     {{"-S", "-u"}, "a\nc\nb\n"},
+                     {{"-u", "--sort=size"}, "a\nc\nb\n"},
+                     {{"-go", "-u"}, a_used + b_used + c_used},
+                     {{"-go", "-u", "-t"}, c_used + a_used + b_used},
+                     {{"-go", "--time=atime", "--sort=time"}, c_used + a_used + b_used},
+                     {{"-go", "-t"}, b_mod + c_mod + a_mod},
+                     {{"-go"}, a_mod + b_mod + c_mod},
+                 },
+                 {"a", "b", "c"});
 }
 
 timespec ctime_of(const Fixture &fx, const std::string &rel) {
@@ -312,7 +262,7 @@ TEST(OptionTimes, ChangeTimeSortsUnlessLongFormat) {
         return "-rw-r--r-- 1 0 " + std::to_string(broken.tm_year + 1900) + " " + rel + "\n";
     };
     const std::string by_ctime = "b\nc\na\n";
-    expect_runs(
+    expect_cases(
         in(fx),
         {
             {{"-t"}, "a\nc\nb\n"},
@@ -342,8 +292,10 @@ TEST(OptionSizes, KibibytesBlockSizeAndEnvironment) {
     auto line = [](const std::string &blocks_text, const std::string &size) {
         return blocks_text + " -rw-r--r-- 1 " + size + " Jan  1  2020 f\n";
     };
+    // The operand follows each case's options: with POSIXLY_CORRECT set the
+    // parser stops at the first operand.
     const Env posix = {{"POSIXLY_CORRECT", "1"}};
-    expect_runs(
+    expect_cases(
         in(fx).arg("-sgo"),
         {
             {{}, line(in_1024, "5000")},
@@ -363,19 +315,19 @@ TEST(OptionSizes, KibibytesBlockSizeAndEnvironment) {
             {{}, line(in_1000, "5000"), "", 0, {{"BLOCKSIZE", "1000"}}},
         },
         {"f"});
-    expect_runs(in(fx).arg("-s"),
-                {
-                    {{}, in_1024 + " f\n"},
-                    {{}, in_512 + " f\n", "", 0, posix},
-                    {{"-k"}, in_1024 + " f\n", "", 0, posix},
-                },
-                {"f"});
+    expect_cases(in(fx).arg("-s"),
+                 {
+                     {{}, in_1024 + " f\n"},
+                     {{}, in_512 + " f\n", "", 0, posix},
+                     {{"-k"}, in_1024 + " f\n", "", 0, posix},
+                 },
+                 {"f"});
 }
 
 TEST(OptionSizes, BadBlockSizeEndsTheRun) {
     Fixture fx;
     fx.file("f");
-    expect_runs(
+    expect_cases(
         in(fx).arg("f"),
         {
             {{"--block-size=1X"}, "", "vek: invalid suffix in --block-size argument '1X'\n", 2},
@@ -394,54 +346,54 @@ TEST(OptionSizes, BadBlockSizeEndsTheRun) {
 TEST(OptionWidths, LineWidthArgument) {
     Fixture fx;
     width_probe(fx);
-    expect_runs(in(fx).arg("-m"), {
-                                      {{}, width_80},
-                                      {{"-w", "80"}, width_80},
-                                      {{"-w", "79"}, width_79},
-                                      {{"-w", "81"}, width_81},
-                                      {{"-w", "0x50"}, width_80},
-                                      {{"-w", "0120"}, width_80},
-                                      {{"-w", "80abc"}, width_80},
-                                      {{"--width=0x51"}, width_81},
-                                      {{"-w79", "-w81"}, width_81},
-                                  });
+    expect_cases(in(fx).arg("-m"), {
+                                       {{}, width_80},
+                                       {{"-w", "80"}, width_80},
+                                       {{"-w", "79"}, width_79},
+                                       {{"-w", "81"}, width_81},
+                                       {{"-w", "0x50"}, width_80},
+                                       {{"-w", "0120"}, width_80},
+                                       {{"-w", "80abc"}, width_80},
+                                       {{"--width=0x51"}, width_81},
+                                       {{"-w79", "-w81"}, width_81},
+                                   });
     const std::string huge = "99999999999999999999999";
-    expect_runs(in(fx).arg("-m"),
-                {
-                    {{"-w", "0"}, "", "vek: invalid line width: 0\n", 2},
-                    {{"-w", "-5"}, "", "vek: invalid line width: -5\n", 2},
-                    {{"-w", "abc"}, "", "vek: invalid line width: abc\n", 2},
-                    {{"-w", ""}, "", "vek: invalid line width: \n", 2},
-                    {{"--width=" + huge}, "", "vek: invalid line width: " + huge + "\n", 2},
-                });
+    expect_cases(in(fx).arg("-m"),
+                 {
+                     {{"-w", "0"}, "", "vek: invalid line width: 0\n", 2},
+                     {{"-w", "-5"}, "", "vek: invalid line width: -5\n", 2},
+                     {{"-w", "abc"}, "", "vek: invalid line width: abc\n", 2},
+                     {{"-w", ""}, "", "vek: invalid line width: \n", 2},
+                     {{"--width=" + huge}, "", "vek: invalid line width: " + huge + "\n", 2},
+                 });
 }
 
 TEST(OptionWidths, TabSizeArgumentAndColour) {
     Fixture fx;
     tab_probe(fx);
-    expect_runs(in(fx).args({"-C", "-w", "20"}),
-                {
-                    {{}, tabs_8},
-                    {{"-T", "0"}, no_tabs},
-                    {{"-T", "4"}, tabs_4},
-                    {{"--tabsize=0x4"}, tabs_4},
-                    {{"-T", "-1"}, "", "vek: invalid tab size: -1\n", 2},
-                    {{"-T", "x"}, "", "vek: invalid tab size: x\n", 2},
-                    {{"--tabsize="}, "", "vek: invalid tab size: \n", 2},
-                    // Colour that is turned on aligns with spaces only; a later -T
-                    // brings tabs back.
-                    {{"--color=always"}, no_tabs},
-                    {{"--color"}, no_tabs},
-                    {{"--color=al"}, no_tabs},
-                    {{"--color=force"}, no_tabs},
-                    {{"--color=always", "-T", "8"}, tabs_8},
-                    {{"-T", "4", "--color=always"}, no_tabs},
-                    {{"--color=always"}, no_tabs, "", 0, {{"TABSIZE", "4"}}},
-                    {{"--color=auto"}, tabs_8},
-                    {{"--color=t"}, tabs_8},
-                    {{"--color=never"}, tabs_8},
-                    {{"--color=n"}, tabs_8},
-                });
+    expect_cases(in(fx).args({"-C", "-w", "20"}),
+                 {
+                     {{}, tabs_8},
+                     {{"-T", "0"}, no_tabs},
+                     {{"-T", "4"}, tabs_4},
+                     {{"--tabsize=0x4"}, tabs_4},
+                     {{"-T", "-1"}, "", "vek: invalid tab size: -1\n", 2},
+                     {{"-T", "x"}, "", "vek: invalid tab size: x\n", 2},
+                     {{"--tabsize="}, "", "vek: invalid tab size: \n", 2},
+                     // Colour that is turned on aligns with spaces only; a later -T
+                     // brings tabs back.
+                     {{"--color=always"}, no_tabs},
+                     {{"--color"}, no_tabs},
+                     {{"--color=al"}, no_tabs},
+                     {{"--color=force"}, no_tabs},
+                     {{"--color=always", "-T", "8"}, tabs_8},
+                     {{"-T", "4", "--color=always"}, no_tabs},
+                     {{"--color=always"}, no_tabs, "", 0, {{"TABSIZE", "4"}}},
+                     {{"--color=auto"}, tabs_8},
+                     {{"--color=t"}, tabs_8},
+                     {{"--color=never"}, tabs_8},
+                     {{"--color=n"}, tabs_8},
+                 });
 }
 
 TEST(OptionEnvironment, ColumnsVariable) {
@@ -449,38 +401,38 @@ TEST(OptionEnvironment, ColumnsVariable) {
     width_probe(fx);
     const std::string warning = "vek: ignoring invalid width in environment variable COLUMNS: ";
     auto columns = [](const std::string &value) { return Env{{"COLUMNS", value}}; };
-    expect_runs(in(fx).arg("-m"), {
-                                      {{}, width_81, "", 0, columns("81")},
-                                      {{}, width_79, "", 0, columns("79")},
-                                      {{}, width_81, "", 0, columns("0x51")},
-                                      {{}, width_81, "", 0, columns("0121")},
-                                      {{}, width_80, "", 0, columns("")},
-                                      {{}, width_80, warning + "0\n", 0, columns("0")},
-                                      {{}, width_80, warning + "wide\n", 0, columns("wide")},
-                                      {{}, width_80, warning + "-81\n", 0, columns("-81")},
-                                      {{},
-                                       width_80,
-                                       warning + "99999999999999999999999\n",
-                                       0,
-                                       columns("99999999999999999999999")},
-                                      {{"-w", "79"}, width_79, "", 0, columns("81")},
-                                      {{"-w", "81"}, width_81, warning + "0\n", 0, columns("0")},
-                                  });
+    expect_cases(in(fx).arg("-m"), {
+                                       {{}, width_81, "", 0, columns("81")},
+                                       {{}, width_79, "", 0, columns("79")},
+                                       {{}, width_81, "", 0, columns("0x51")},
+                                       {{}, width_81, "", 0, columns("0121")},
+                                       {{}, width_80, "", 0, columns("")},
+                                       {{}, width_80, warning + "0\n", 0, columns("0")},
+                                       {{}, width_80, warning + "wide\n", 0, columns("wide")},
+                                       {{}, width_80, warning + "-81\n", 0, columns("-81")},
+                                       {{},
+                                        width_80,
+                                        warning + "99999999999999999999999\n",
+                                        0,
+                                        columns("99999999999999999999999")},
+                                       {{"-w", "79"}, width_79, "", 0, columns("81")},
+                                       {{"-w", "81"}, width_81, warning + "0\n", 0, columns("0")},
+                                   });
 }
 
 TEST(OptionEnvironment, TerminalWidthWinsOverColumns) {
     Fixture fx;
     width_probe(fx);
-    expect_run(in(fx).arg("-m").terminal(24, 81), {{}, width_81, "", 0, {{"COLUMNS", "79"}}});
-    expect_run(in(fx).arg("-m").terminal(24, 79), {{}, width_79, "", 0, {{"COLUMNS", "81"}}});
-    expect_run(in(fx).arg("-m").terminal(24, 79),
-               {{},
-                width_79,
-                "vek: ignoring invalid width in environment variable COLUMNS: x\n",
-                0,
-                {{"COLUMNS", "x"}}});
-    expect_run(in(fx).args({"-m", "-w", "80"}).terminal(24, 81),
-               {{}, width_80, "", 0, {{"COLUMNS", "79"}}});
+    expect_case(in(fx).arg("-m").terminal(24, 81), {{}, width_81, "", 0, {{"COLUMNS", "79"}}});
+    expect_case(in(fx).arg("-m").terminal(24, 79), {{}, width_79, "", 0, {{"COLUMNS", "81"}}});
+    expect_case(in(fx).arg("-m").terminal(24, 79),
+                {{},
+                 width_79,
+                 "vek: ignoring invalid width in environment variable COLUMNS: x\n",
+                 0,
+                 {{"COLUMNS", "x"}}});
+    expect_case(in(fx).args({"-m", "-w", "80"}).terminal(24, 81),
+                {{}, width_80, "", 0, {{"COLUMNS", "79"}}});
 }
 
 TEST(OptionEnvironment, TabsizeVariable) {
@@ -488,16 +440,16 @@ TEST(OptionEnvironment, TabsizeVariable) {
     tab_probe(fx);
     const std::string warning = "vek: ignoring invalid tab size in environment variable TABSIZE: ";
     auto tabsize = [](const std::string &value) { return Env{{"TABSIZE", value}}; };
-    expect_runs(in(fx).args({"-C", "-w", "20"}),
-                {
-                    {{}, tabs_4, "", 0, tabsize("4")},
-                    {{}, tabs_4, "", 0, tabsize("0x4")},
-                    {{}, no_tabs, "", 0, tabsize("0")},
-                    {{}, tabs_8, warning + "\n", 0, tabsize("")},
-                    {{}, tabs_8, warning + "x\n", 0, tabsize("x")},
-                    {{}, tabs_8, warning + "-4\n", 0, tabsize("-4")},
-                    {{"-T", "0"}, no_tabs, "", 0, tabsize("4")},
-                });
+    expect_cases(in(fx).args({"-C", "-w", "20"}),
+                 {
+                     {{}, tabs_4, "", 0, tabsize("4")},
+                     {{}, tabs_4, "", 0, tabsize("0x4")},
+                     {{}, no_tabs, "", 0, tabsize("0")},
+                     {{}, tabs_8, warning + "\n", 0, tabsize("")},
+                     {{}, tabs_8, warning + "x\n", 0, tabsize("x")},
+                     {{}, tabs_8, warning + "-4\n", 0, tabsize("-4")},
+                     {{"-T", "0"}, no_tabs, "", 0, tabsize("4")},
+                 });
 }
 
 TEST(OptionEnvironment, QuotingStyleVariable) {
@@ -506,31 +458,31 @@ TEST(OptionEnvironment, QuotingStyleVariable) {
     const std::string warning =
         "vek: ignoring invalid value of environment variable QUOTING_STYLE: ";
     auto style = [](const std::string &value) { return Env{{"QUOTING_STYLE", value}}; };
-    expect_runs(in(fx), {
-                            {{}, "c d\n"},
-                            {{}, "'c d'\n", "", 0, style("shell")},
-                            {{}, "'c d'\n", "", 0, style("shell-a")},
-                            {{}, "\"c d\"\n", "", 0, style("c")},
-                            {{}, "c\\ d\n", "", 0, style("escape")},
-                            {{}, "c d\n", warning + "bogus\n", 0, style("bogus")},
-                            // The empty word is ambiguous.
-                            {{}, "c d\n", warning + "\n", 0, style("")},
-                            {{"-N"}, "c d\n", "", 0, style("c")},
-                            {{"--quoting-style=shell"}, "'c d'\n", "", 0, style("c")},
-                        });
+    expect_cases(in(fx), {
+                             {{}, "c d\n"},
+                             {{}, "'c d'\n", "", 0, style("shell")},
+                             {{}, "'c d'\n", "", 0, style("shell-a")},
+                             {{}, "\"c d\"\n", "", 0, style("c")},
+                             {{}, "c\\ d\n", "", 0, style("escape")},
+                             {{}, "c d\n", warning + "bogus\n", 0, style("bogus")},
+                             // The empty word is ambiguous.
+                             {{}, "c d\n", warning + "\n", 0, style("")},
+                             {{"-N"}, "c d\n", "", 0, style("c")},
+                             {{"--quoting-style=shell"}, "'c d'\n", "", 0, style("c")},
+                         });
     // The value in a warning is quoted in the default style as it stands.
-    expect_run(in(fx, "vekcol"),
-               {{},
-                "c\\ d\n",
-                "vekcol: ignoring invalid value of environment variable QUOTING_STYLE: bo\\tgus\n",
-                0,
-                style("bo\tgus")});
-    expect_run(in(fx, "vekcol"), {{}, "c d\n", "", 0, style("literal")});
-    expect_run(in(fx), {{"-1"},
-                        "'c d'\n",
-                        "vek: ignoring invalid width in environment variable COLUMNS: 'wide'\n",
-                        0,
-                        {{"QUOTING_STYLE", "shell-always"}, {"COLUMNS", "wide"}}});
+    expect_case(in(fx, "vekcol"),
+                {{},
+                 "c\\ d\n",
+                 "vekcol: ignoring invalid value of environment variable QUOTING_STYLE: bo\\tgus\n",
+                 0,
+                 style("bo\tgus")});
+    expect_case(in(fx, "vekcol"), {{}, "c d\n", "", 0, style("literal")});
+    expect_case(in(fx), {{"-1"},
+                         "'c d'\n",
+                         "vek: ignoring invalid width in environment variable COLUMNS: 'wide'\n",
+                         0,
+                         {{"QUOTING_STYLE", "shell-always"}, {"COLUMNS", "wide"}}});
 }
 
 TEST(OptionTimeStyle, StylesAndTheirSources) {
@@ -541,47 +493,46 @@ TEST(OptionTimeStyle, StylesAndTheirSources) {
                       full_iso = line("2020-01-01 00:00:00.123456789 +0000"),
                       iso = line("2020-01-01 ");
     auto env = [](const std::string &value) { return Env{{"TIME_STYLE", value}}; };
-    expect_runs(in(fx).args({"-go", "a"}),
-                {
-                    {{}, locale},
-                    {{"--time-style=long-iso"}, long_iso},
-                    {{"--time-style=full-iso"}, full_iso},
-                    {{"--time-style=full"}, full_iso},
-                    {{"--time-style=iso"}, iso},
-                    {{"--time-style=locale"}, locale},
-                    {{"--time-style=+%Y/%m"}, line("2020/01")},
-                    {{"--full-time"}, full_iso},
-                    {{"--full-time", "--time-style=long-iso"}, long_iso},
-                    {{"--time-style=long-iso", "--full-time"}, full_iso},
-                    {{}, long_iso, "", 0, env("long-iso")},
-                    {{"--time-style=iso"}, iso, "", 0, env("long-iso")},
-                    // In the C locale a posix- style keeps the default formats.
-                    {{"--time-style=posix-iso"}, locale},
-                    {{}, locale, "", 0, env("posix-long-iso")},
-                    {{}, locale, "", 0, env("posix-bogus")},
-                });
+    expect_cases(in(fx).args({"-go", "a"}),
+                 {
+                     {{}, locale},
+                     {{"--time-style=long-iso"}, long_iso},
+                     {{"--time-style=full-iso"}, full_iso},
+                     {{"--time-style=full"}, full_iso},
+                     {{"--time-style=iso"}, iso},
+                     {{"--time-style=locale"}, locale},
+                     {{"--time-style=+%Y/%m"}, line("2020/01")},
+                     {{"--full-time"}, full_iso},
+                     {{"--full-time", "--time-style=long-iso"}, long_iso},
+                     {{"--time-style=long-iso", "--full-time"}, full_iso},
+                     {{}, long_iso, "", 0, env("long-iso")},
+                     {{"--time-style=iso"}, iso, "", 0, env("long-iso")},
+                     // In the C locale a posix- style keeps the default formats.
+                     {{"--time-style=posix-iso"}, locale},
+                     {{}, locale, "", 0, env("posix-long-iso")},
+                     {{}, locale, "", 0, env("posix-bogus")},
+                 });
     // "--full-time" alone selects the long format.
-    expect_run(in(fx).arg("a"), {{"--full-time", "-g", "-G"}, full_iso});
+    expect_case(in(fx).arg("a"), {{"--full-time", "-g", "-G"}, full_iso});
     // Outside the long format the time style is never looked at.
-    expect_runs(in(fx).arg("a"), {
-                                     {{}, "a\n", "", 0, env("bogus")},
-                                     {{}, "a\n", "", 0, env("+%Y\n%m\n%d")},
-                                     {{"-C"}, "a\n", "", 0, env("lo")},
-                                 });
+    expect_cases(in(fx).arg("a"), {
+                                      {{}, "a\n", "", 0, env("bogus")},
+                                      {{}, "a\n", "", 0, env("+%Y\n%m\n%d")},
+                                      {{"-C"}, "a\n", "", 0, env("lo")},
+                                  });
 }
 
 TEST(OptionTimeStyle, PosixPrefixOutsideTheCLocale) {
-    if (!ensure_locale("en_US.UTF-8")) GTEST_SKIP() << "cannot make locale en_US.UTF-8";
     Fixture fx;
     fx.file("a").times("a", old_stamp);
     auto line = [](const std::string &stamp) { return "-rw-r--r-- 1 0 " + stamp + " a\n"; };
-    expect_runs(in(fx).args({"-go", "a"}).locale("en_US.UTF-8"),
-                {
-                    {{"--time-style=posix-iso"}, line("2020-01-01 ")},
-                    {{"--time-style=posix-posix-long-iso"}, line("2020-01-01 00:00")},
-                    {{}, line("2020-01-01 00:00"), "", 0, {{"TIME_STYLE", "posix-long-iso"}}},
-                    {{"--time-style=posix-locale"}, line("Jan  1  2020")},
-                });
+    expect_cases(in(fx).args({"-go", "a"}).locale("en_US.UTF-8"),
+                 {
+                     {{"--time-style=posix-iso"}, line("2020-01-01 ")},
+                     {{"--time-style=posix-posix-long-iso"}, line("2020-01-01 00:00")},
+                     {{}, line("2020-01-01 00:00"), "", 0, {{"TIME_STYLE", "posix-long-iso"}}},
+                     {{"--time-style=posix-locale"}, line("Jan  1  2020")},
+                 });
 }
 
 TEST(OptionTimeStyle, FormatWithOldAndRecentParts) {
@@ -592,14 +543,14 @@ TEST(OptionTimeStyle, FormatWithOldAndRecentParts) {
     gmtime_r(&recent, &broken);
     char hhmm[8];
     strftime(hhmm, sizeof hhmm, "%H:%M", &broken);
-    expect_run(in(fx).args({"-go", "--time-style=+%Y\n%H:%M", "new", "old"}),
-               {{}, std::string("-rw-r--r-- 1 0 ") + hhmm + " new\n-rw-r--r-- 1 0 2020 old\n"});
-    expect_run(in(fx).args({"-go", "new", "old"}),
-               {{},
-                std::string("-rw-r--r-- 1 0 ") + hhmm + " new\n-rw-r--r-- 1 0 2020 old\n",
-                "",
-                0,
-                {{"TIME_STYLE", "+%Y\n%H:%M"}}});
+    expect_case(in(fx).args({"-go", "--time-style=+%Y\n%H:%M", "new", "old"}),
+                {{}, std::string("-rw-r--r-- 1 0 ") + hhmm + " new\n-rw-r--r-- 1 0 2020 old\n"});
+    expect_case(in(fx).args({"-go", "new", "old"}),
+                {{},
+                 std::string("-rw-r--r-- 1 0 ") + hhmm + " new\n-rw-r--r-- 1 0 2020 old\n",
+                 "",
+                 0,
+                 {{"TIME_STYLE", "+%Y\n%H:%M"}}});
 }
 
 TEST(OptionTimeStyle, BadStylesEndTheRun) {
@@ -614,7 +565,7 @@ Valid arguments are:
   - +FORMAT (e.g., +%H:%M) for a 'tymo'-style format
 Try 'vek --help' for more information.
 )");
-    expect_runs(
+    expect_cases(
         in(fx).args({"-l", "a"}),
         {
             {{"--time-style=lo"}, "", "vek: ambiguous argument 'lo' for 'time style'\n" + valid, 2},
@@ -645,17 +596,17 @@ Valid arguments are:
   - 'never', 'no', 'none'
   - 'auto', 'tty', 'if-tty'
 )") + hint;
-    expect_runs(in(fx).arg("a"),
-                {
-                    {{"--color=a"}, "", "vek: ambiguous argument 'a' for '--color'\n" + colors, 1},
-                    {{"--color="}, "", "vek: ambiguous argument '' for '--color'\n" + colors, 1},
-                    {{"--color=sometimes"},
-                     "",
-                     "vek: invalid argument 'sometimes' for '--color'\n" + colors,
-                     1},
-                    {{"--format=v"},
-                     "",
-                     "vek: ambiguous argument 'v' for '--format'\n" + text(R"(
+    expect_cases(in(fx).arg("a"),
+                 {
+                     {{"--color=a"}, "", "vek: ambiguous argument 'a' for '--color'\n" + colors, 1},
+                     {{"--color="}, "", "vek: ambiguous argument '' for '--color'\n" + colors, 1},
+                     {{"--color=sometimes"},
+                      "",
+                      "vek: invalid argument 'sometimes' for '--color'\n" + colors,
+                      1},
+                     {{"--format=v"},
+                      "",
+                      "vek: ambiguous argument 'v' for '--format'\n" + text(R"(
 Valid arguments are:
   - 'verbose', 'long'
   - 'commas'
@@ -663,11 +614,11 @@ Valid arguments are:
   - 'vertical'
   - 'single-column'
 )") + hint,
-                     1},
-                    // There is no word for sorting by name.
-                    {{"--sort=name"},
-                     "",
-                     "vek: invalid argument 'name' for '--sort'\n" + text(R"(
+                      1},
+                     // There is no word for sorting by name.
+                     {{"--sort=name"},
+                      "",
+                      "vek: invalid argument 'name' for '--sort'\n" + text(R"(
 Valid arguments are:
   - 'none'
   - 'time'
@@ -675,28 +626,28 @@ Valid arguments are:
   - 'extension'
   - 'version'
 )") + hint,
-                     1},
-                    {{"--time=mtime"},
-                     "",
-                     "vek: invalid argument 'mtime' for '--time'\n" + text(R"(
+                      1},
+                     {{"--time=mtime"},
+                      "",
+                      "vek: invalid argument 'mtime' for '--time'\n" + text(R"(
 Valid arguments are:
   - 'atime', 'access', 'use'
   - 'ctime', 'status'
 )") + hint,
-                     1},
-                    {{"--indicator-style=dir"},
-                     "",
-                     "vek: invalid argument 'dir' for '--indicator-style'\n" + text(R"(
+                      1},
+                     {{"--indicator-style=dir"},
+                      "",
+                      "vek: invalid argument 'dir' for '--indicator-style'\n" + text(R"(
 Valid arguments are:
   - 'none'
   - 'slash'
   - 'file-type'
   - 'classify'
 )") + hint,
-                     1},
-                    {{"--quoting-style=sh"},
-                     "",
-                     "vek: ambiguous argument 'sh' for '--quoting-style'\n" + text(R"(
+                      1},
+                     {{"--quoting-style=sh"},
+                      "",
+                      "vek: ambiguous argument 'sh' for '--quoting-style'\n" + text(R"(
 Valid arguments are:
   - 'literal'
   - 'shell'
@@ -707,11 +658,11 @@ Valid arguments are:
   - 'locale'
   - 'clocale'
 )") + hint,
-                     1},
-                    // Options are handled in order: the first bad one ends the run.
-                    {{"--sort=x", "--bogus"},
-                     "",
-                     "vek: invalid argument 'x' for '--sort'\n" + text(R"(
+                      1},
+                     // Options are handled in order: the first bad one ends the run.
+                     {{"--sort=x", "--bogus"},
+                      "",
+                      "vek: invalid argument 'x' for '--sort'\n" + text(R"(
 Valid arguments are:
   - 'none'
   - 'time'
@@ -719,15 +670,15 @@ Valid arguments are:
   - 'extension'
   - 'version'
 )") + hint,
-                     1},
-                });
+                      1},
+                 });
 }
 
 TEST(OptionErrors, UnknownOptionsAndMissingArguments) {
     Fixture fx;
     const std::string hint = "Try 'vek --help' for more information.\n";
-    expect_runs(in(fx),
-                {
+    expect_cases(
+        in(fx), {
                     {{"-y"}, "", "vek: invalid option -- 'y'\n" + hint, 2},
                     {{"--bogus"}, "", "vek: unrecognized option '--bogus'\n" + hint, 2},
                     {{"-w"}, "", "vek: option requires an argument -- 'w'\n" + hint, 2},
@@ -738,29 +689,29 @@ TEST(OptionErrors, UnknownOptionsAndMissingArguments) {
                     {{"--bogus", "--sort=x"}, "", "vek: unrecognized option '--bogus'\n" + hint, 2},
                 });
     // The hint names the program as it was invoked.
-    expect_run(in(fx).argv0("/usr/local/bin/vek"),
-               {{"-y"},
-                "",
-                "/usr/local/bin/vek: invalid option -- 'y'\n"
-                "Try '/usr/local/bin/vek --help' for more information.\n",
-                2});
+    expect_case(in(fx).argv0("/usr/local/bin/vek"),
+                {{"-y"},
+                 "",
+                 "/usr/local/bin/vek: invalid option -- 'y'\n"
+                 "Try '/usr/local/bin/vek --help' for more information.\n",
+                 2});
 }
 
 TEST(OptionParsing, OperandsAbbreviationsAndDoubleDash) {
     Fixture fx;
     fx.file("a").file("b");
-    expect_runs(in(fx),
-                {
-                    // Options may follow operands.
-                    {{"a", "b", "-m"}, "a, b\n"},
-                    {{"--fo=comm", "a", "b"}, "a, b\n"},
-                    {{"--", "-m"}, "", "vek: cannot access -m: No such file or directory\n", 2},
-                    // The colour word is taken only in the attached form.
-                    {{"--color", "never", "a"},
-                     "a\n",
-                     "vek: cannot access never: No such file or directory\n",
-                     2},
-                });
+    expect_cases(in(fx),
+                 {
+                     // Options may follow operands.
+                     {{"a", "b", "-m"}, "a, b\n"},
+                     {{"--fo=comm", "a", "b"}, "a, b\n"},
+                     {{"--", "-m"}, "", "vek: cannot access -m: No such file or directory\n", 2},
+                     // The colour word is taken only in the attached form.
+                     {{"--color", "never", "a"},
+                      "a\n",
+                      "vek: cannot access never: No such file or directory\n",
+                      2},
+                 });
 }
 
 // The three programs differ in their default format and quoting style only.
@@ -772,31 +723,31 @@ TEST(Personality, DefaultFormatAndQuoting) {
     const std::string long_lines = "-rw-r--r-- 1 " + og + "0 Jan  1  2020 a\n" + "-rw-r--r-- 1 " +
                                    og + "0 Jan  1  2020 b\n" + "-rw-r--r-- 1 " + og +
                                    "0 Jan  1  2020 c\\ d\n";
-    expect_runs(in(fx, "vek"), {
-                                   {{}, "a\nb\nc d\n"},
-                                   {{"-C"}, "a  b  c d\n"},
-                               });
-    expect_runs(in(fx, "vekcol"), {
-                                      {{}, "a  b  c\\ d\n"},
-                                      {{"-1"}, "a\nb\nc\\ d\n"},
-                                      {{"-N"}, "a  b  c d\n"},
-                                  });
-    expect_runs(in(fx, "veklong"), {
-                                       {{"a", "b", "c d"}, long_lines},
-                                       {{"-1", "a", "b", "c d"}, long_lines},
-                                       {{"-C", "a", "b", "c d"}, "a  b  c\\ d\n"},
+    expect_cases(in(fx, "vek"), {
+                                    {{}, "a\nb\nc d\n"},
+                                    {{"-C"}, "a  b  c d\n"},
+                                });
+    expect_cases(in(fx, "vekcol"), {
+                                       {{}, "a  b  c\\ d\n"},
+                                       {{"-1"}, "a\nb\nc\\ d\n"},
+                                       {{"-N"}, "a  b  c d\n"},
                                    });
-    expect_run(in(fx, "vek").terminal(24, 80), {{}, "a  b  c d\n"});
+    expect_cases(in(fx, "veklong"), {
+                                        {{"a", "b", "c d"}, long_lines},
+                                        {{"-1", "a", "b", "c d"}, long_lines},
+                                        {{"-C", "a", "b", "c d"}, "a  b  c\\ d\n"},
+                                    });
+    expect_case(in(fx, "vek").terminal(24, 80), {{}, "a  b  c d\n"});
 }
 
 TEST(Personality, ControlCharactersOnATerminal) {
     Fixture fx;
     fx.file("x\x01y");
-    expect_run(in(fx), {{}, "x\x01y\n"});
-    expect_run(in(fx), {{"-q"}, "x?y\n"});
-    expect_run(in(fx).terminal(24, 80), {{}, "x?y\n"});
-    expect_run(in(fx).terminal(24, 80), {{"--show-control-chars"}, "x\x01y\n"});
-    expect_run(in(fx, "vekcol").terminal(24, 80), {{}, "x\\001y\n"});
+    expect_case(in(fx), {{}, "x\x01y\n"});
+    expect_case(in(fx), {{"-q"}, "x?y\n"});
+    expect_case(in(fx).terminal(24, 80), {{}, "x?y\n"});
+    expect_case(in(fx).terminal(24, 80), {{"--show-control-chars"}, "x\x01y\n"});
+    expect_case(in(fx, "vekcol").terminal(24, 80), {{}, "x\\001y\n"});
 }
 
 }  // namespace

@@ -86,20 +86,18 @@ TEST(Positions, ExactOffsets) {
     Fixture fx;
     for (const char *name : {"f", "d/a", "d1/a", "d2/b"})
         fx.file(name).times(name, utc(2020, 1, 2, 3, 4));
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        // 10 bytes of total line, then the name at 10 + 34.
-        {{"d"}, text(R"(
+    expect_cases(vek_in(fx).args({"-lgGD", "--time-style=long-iso", "--block-size=1M"}),
+                 {
+                     // 10 bytes of total line, then the name at 10 + 34.
+                     {{"d"}, text(R"(
   total 0
   -rw-r--r-- 1 0 2020-01-02 03:04 a
 //NIMBE// 44 45
 //NIMBE-OPTIONS// --quoting-style=literal
 )")},
-        // Heading name at 2; its listing is 6 + 10 + 36 bytes; the empty line
-        // is byte 52; the second heading name at 55, its line at 69.
-        {{"d1", "d2"}, text(R"(
+                     // Heading name at 2; its listing is 6 + 10 + 36 bytes; the empty line
+                     // is byte 52; the second heading name at 55, its line at 69.
+                     {{"d1", "d2"}, text(R"(
   d1:
   total 0
   -rw-r--r-- 1 0 2020-01-02 03:04 a
@@ -111,9 +109,9 @@ TEST(Positions, ExactOffsets) {
 //SUBNIMBE// 2 4 55 57
 //NIMBE-OPTIONS// --quoting-style=literal
 )")},
-        // The operand's line is 36 bytes, the newline after the files is byte
-        // 36, the heading name at 39, the directory's line at 52.
-        {{"f", "d"}, text(R"(
+                     // The operand's line is 36 bytes, the newline after the files is byte
+                     // 36, the heading name at 39, the directory's line at 52.
+                     {{"f", "d"}, text(R"(
   -rw-r--r-- 1 0 2020-01-02 03:04 f
 
   d:
@@ -123,23 +121,13 @@ TEST(Positions, ExactOffsets) {
 //SUBNIMBE// 39 40
 //NIMBE-OPTIONS// --quoting-style=literal
 )")},
-    };
-    for (const auto &c : cases) {
-        Command spec = vek_in(fx).args({"-lgGD", "--time-style=long-iso", "--block-size=1M"});
-        for (const auto &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.args[0];
-        EXPECT_EQ(0, r.status);
-    }
+                 });
 }
 
 TEST(Positions, OnlyForTheLongFormat) {
     Fixture fx;
     fx.file("a");
-    Result r = run(vek_in(fx).args({"-D", "-1"}));
-    EXPECT_BYTES_EQ("a\n", r.out);
-    EXPECT_EQ(0, r.status);
+    expect_case(vek_in(fx), {{"-D", "-1"}, "a\n"});
 }
 
 }  // namespace

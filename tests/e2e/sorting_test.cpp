@@ -1,6 +1,5 @@
 // Sort orders: name, extension, size, version and the three times, reversal,
 // directories first, directory order, and collation in two locales.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -15,53 +14,6 @@ namespace {
 
 Command vek_in(const Fixture &fx) {
     return std::move(Command(program("vek")).cwd(fx.root()));
-}
-
-std::string joined_lines(const std::vector<std::string> &names) {
-    std::string out;
-    for (const std::string &n : names)
-        out.append(n).push_back('\n');
-    return out;
-}
-
-struct Case {
-    std::vector<std::string> args;
-    std::string expected;
-};
-
-std::string describe(const std::vector<std::string> &args) {
-    std::string d;
-    for (const std::string &a : args)
-        d.append(a).push_back(' ');
-    return d;
-}
-
-// Runs every case in FX and expects its exact output and success.
-void run_cases(const Fixture &fx, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        Command spec = vek_in(fx);
-        for (const std::string &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << describe(c.args);
-        EXPECT_EQ("", r.err) << describe(c.args);
-        EXPECT_EQ(0, r.status) << describe(c.args);
-    }
-}
-
-// The names in DIR in the order the directory stream returns them, hidden
-// names only when ALL is set.
-std::vector<std::string> directory_order(const std::string &dir, bool all) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    if (!d) {
-        ADD_FAILURE() << "cannot open " << dir;
-        return names;
-    }
-    while (const dirent *e = readdir(d))
-        if (all || e->d_name[0] != '.') names.emplace_back(e->d_name);
-    closedir(d);
-    return names;
 }
 
 bool later(const timespec &a, const timespec &b) {
@@ -90,13 +42,14 @@ void change_status_in_order(const Fixture &fx, const std::vector<std::string> &n
 TEST(SortBySize, LargerFirstTiesByName) {
     Fixture fx;
     fx.file("a2", off_t{2}).file("b10", off_t{10}).file("c5", off_t{5}).file("d5", off_t{5});
-    run_cases(fx, {
-                      {{}, lines({"a2", "b10", "c5", "d5"})},
-                      {{"-S"}, lines({"b10", "c5", "d5", "a2"})},
-                      {{"--sort=size"}, lines({"b10", "c5", "d5", "a2"})},
-                      {{"-S", "-r"}, lines({"a2", "d5", "c5", "b10"})},
-                      {{"-U", "-S"}, lines({"b10", "c5", "d5", "a2"})},  // the last choice wins
-                  });
+    expect_cases(vek_in(fx),
+                 {
+                     {{}, lines({"a2", "b10", "c5", "d5"})},
+                     {{"-S"}, lines({"b10", "c5", "d5", "a2"})},
+                     {{"--sort=size"}, lines({"b10", "c5", "d5", "a2"})},
+                     {{"-S", "-r"}, lines({"a2", "d5", "c5", "b10"})},
+                     {{"-U", "-S"}, lines({"b10", "c5", "d5", "a2"})},  // the last choice wins
+                 });
 }
 
 TEST(SortByTime, NewerFirstNanosecondsCountTiesByName) {
@@ -110,17 +63,18 @@ TEST(SortByTime, NewerFirstNanosecondsCountTiesByName) {
         .times("e", utc(2020, 1, 1), utc(2021, 1, 1, 0, 0, 0, 200));
     const std::string by_mtime = lines({"c", "b", "e", "a", "d"});
     const std::string by_atime = lines({"b", "d", "e", "a", "c"});
-    run_cases(fx, {
-                      {{"-t"}, by_mtime},
-                      {{"--sort=time"}, by_mtime},
-                      {{"-t", "-r"}, lines({"d", "a", "e", "b", "c"})},
-                      {{"-u"}, by_atime},
-                      {{"-t", "-u"}, by_atime},
-                      {{"--time=access", "--sort=time"}, by_atime},
-                      {{"-u", "-r"}, lines({"c", "a", "e", "d", "b"})},
-                      {{"-u", "-S"}, lines({"a", "b", "c", "d", "e"})},  // a sort option overrides
-                      // With the long format -u only picks the time shown...
-                      {{"-l", "-g", "-o", "-u", "--time-style=+%Y"}, text(R"(
+    expect_cases(vek_in(fx),
+                 {
+                     {{"-t"}, by_mtime},
+                     {{"--sort=time"}, by_mtime},
+                     {{"-t", "-r"}, lines({"d", "a", "e", "b", "c"})},
+                     {{"-u"}, by_atime},
+                     {{"-t", "-u"}, by_atime},
+                     {{"--time=access", "--sort=time"}, by_atime},
+                     {{"-u", "-r"}, lines({"c", "a", "e", "d", "b"})},
+                     {{"-u", "-S"}, lines({"a", "b", "c", "d", "e"})},  // a sort option overrides
+                     // With the long format -u only picks the time shown...
+                     {{"-l", "-g", "-o", "-u", "--time-style=+%Y"}, text(R"(
 total 0
 -rw-r--r-- 1 0 2019 a
 -rw-r--r-- 1 0 2024 b
@@ -128,8 +82,8 @@ total 0
 -rw-r--r-- 1 0 2023 d
 -rw-r--r-- 1 0 2020 e
 )")},
-                      // ...unless -t asks for time order too.
-                      {{"-l", "-g", "-o", "-t", "-u", "--time-style=+%Y"}, text(R"(
+                     // ...unless -t asks for time order too.
+                     {{"-l", "-g", "-o", "-t", "-u", "--time-style=+%Y"}, text(R"(
 total 0
 -rw-r--r-- 1 0 2024 b
 -rw-r--r-- 1 0 2023 d
@@ -137,7 +91,7 @@ total 0
 -rw-r--r-- 1 0 2019 a
 -rw-r--r-- 1 0 2018 c
 )")},
-                      {{"-l", "-g", "-o", "-t", "--time-style=+%Y"}, text(R"(
+                     {{"-l", "-g", "-o", "-t", "--time-style=+%Y"}, text(R"(
 total 0
 -rw-r--r-- 1 0 2022 c
 -rw-r--r-- 1 0 2021 b
@@ -145,7 +99,7 @@ total 0
 -rw-r--r-- 1 0 2021 a
 -rw-r--r-- 1 0 2020 d
 )")},
-                  });
+                 });
 }
 
 TEST(SortByTime, StatusChangeTime) {
@@ -157,27 +111,27 @@ TEST(SortByTime, StatusChangeTime) {
     // Setting the times changed the status; now change it again in this order.
     change_status_in_order(fx, {"q", "r", "p"});
     const std::string by_ctime = lines({"p", "r", "q"});
-    run_cases(fx, {
-                      {{"-t"}, lines({"q", "r", "p"})},
-                      {{"-u"}, lines({"r", "p", "q"})},
-                      {{"-c"}, by_ctime},
-                      {{"-t", "-c"}, by_ctime},
-                      {{"--time=status", "--sort=time"}, by_ctime},
-                      {{"--time=ctime"}, by_ctime},
-                      {{"-c", "-r"}, lines({"q", "r", "p"})},
-                      {{"-l", "-g", "-o", "-c", "--time-style=+T"}, text(R"(
+    expect_cases(vek_in(fx), {
+                                 {{"-t"}, lines({"q", "r", "p"})},
+                                 {{"-u"}, lines({"r", "p", "q"})},
+                                 {{"-c"}, by_ctime},
+                                 {{"-t", "-c"}, by_ctime},
+                                 {{"--time=status", "--sort=time"}, by_ctime},
+                                 {{"--time=ctime"}, by_ctime},
+                                 {{"-c", "-r"}, lines({"q", "r", "p"})},
+                                 {{"-l", "-g", "-o", "-c", "--time-style=+T"}, text(R"(
 total 0
 -rw-r--r-- 1 0 T p
 -rw-r--r-- 1 0 T q
 -rw-r--r-- 1 0 T r
 )")},
-                      {{"-l", "-g", "-o", "-t", "-c", "--time-style=+T"}, text(R"(
+                                 {{"-l", "-g", "-o", "-t", "-c", "--time-style=+T"}, text(R"(
 total 0
 -rw-r--r-- 1 0 T p
 -rw-r--r-- 1 0 T r
 -rw-r--r-- 1 0 T q
 )")},
-                  });
+                             });
 }
 
 TEST(SortByExtension, FromTheLastDotNamesWithoutOneFirst) {
@@ -185,22 +139,23 @@ TEST(SortByExtension, FromTheLastDotNamesWithoutOneFirst) {
     for (const char *n : {"b.h", "a.h", "z.c", "y", "x.tar.gz", "m.old.c", "w"})
         fx.file(n);
     const std::string by_extension = lines({"w", "y", "m.old.c", "z.c", "x.tar.gz", "a.h", "b.h"});
-    run_cases(fx, {
-                      {{}, lines({"a.h", "b.h", "m.old.c", "w", "x.tar.gz", "y", "z.c"})},
-                      {{"-X"}, by_extension},
-                      {{"--sort=extension"}, by_extension},
-                      {{"-X", "-r"}, lines({"b.h", "a.h", "x.tar.gz", "z.c", "m.old.c", "y", "w"})},
-                  });
+    expect_cases(vek_in(fx),
+                 {
+                     {{}, lines({"a.h", "b.h", "m.old.c", "w", "x.tar.gz", "y", "z.c"})},
+                     {{"-X"}, by_extension},
+                     {{"--sort=extension"}, by_extension},
+                     {{"-X", "-r"}, lines({"b.h", "a.h", "x.tar.gz", "z.c", "m.old.c", "y", "w"})},
+                 });
 }
 
 TEST(SortByExtension, SearchesTheWholeOperand) {
     Fixture fx;
     fx.file("a.z/f").file("b.y");
     // The extension of a.z/f is ".z/f", after ".y".
-    run_cases(fx, {
-                      {{"a.z/f", "b.y"}, lines({"a.z/f", "b.y"})},
-                      {{"-X", "a.z/f", "b.y"}, lines({"b.y", "a.z/f"})},
-                  });
+    expect_cases(vek_in(fx), {
+                                 {{"a.z/f", "b.y"}, lines({"a.z/f", "b.y"})},
+                                 {{"-X", "a.z/f", "b.y"}, lines({"b.y", "a.z/f"})},
+                             });
 }
 
 TEST(SortByVersion, NumbersByValue) {
@@ -210,24 +165,24 @@ TEST(SortByVersion, NumbersByValue) {
         fx.file(n);
     const std::string by_version = lines({"a01", "a1", "file-9.txt", "file-10.txt", "foo-1.9",
                                           "foo-1.10", "libfoo.so.1.2.9", "libfoo.so.1.2.10"});
-    run_cases(fx, {
-                      {{},
-                       lines({"a01", "a1", "file-10.txt", "file-9.txt", "foo-1.10", "foo-1.9",
-                              "libfoo.so.1.2.10", "libfoo.so.1.2.9"})},
-                      {{"-v"}, by_version},
-                      {{"--sort=version"}, by_version},
-                      {{"--sort=v"}, by_version},
-                      {{"-v", "-r"},
-                       lines({"libfoo.so.1.2.10", "libfoo.so.1.2.9", "foo-1.10", "foo-1.9",
-                              "file-10.txt", "file-9.txt", "a1", "a01"})},
-                  });
+    expect_cases(vek_in(fx), {
+                                 {{},
+                                  lines({"a01", "a1", "file-10.txt", "file-9.txt", "foo-1.10",
+                                         "foo-1.9", "libfoo.so.1.2.10", "libfoo.so.1.2.9"})},
+                                 {{"-v"}, by_version},
+                                 {{"--sort=version"}, by_version},
+                                 {{"--sort=v"}, by_version},
+                                 {{"-v", "-r"},
+                                  lines({"libfoo.so.1.2.10", "libfoo.so.1.2.9", "foo-1.10",
+                                         "foo-1.9", "file-10.txt", "file-9.txt", "a1", "a01"})},
+                             });
 }
 
 TEST(GroupDirectoriesFirst, EachGroupSortedLinksToDirectoriesOnlyWhenFollowed) {
     Fixture fx;
     fx.file("a.z").dir("b.z").file("c.a").dir("d.a").symlink("e.a", "b.z");
-    run_cases(
-        fx,
+    expect_cases(
+        vek_in(fx),
         {
             {{}, lines({"a.z", "b.z", "c.a", "d.a", "e.a"})},
             {{"--group-directories-first"}, lines({"b.z", "d.a", "a.z", "c.a", "e.a"})},
@@ -255,68 +210,58 @@ TEST(SortNone, KeepsDirectoryOrderWhateverElseIsAsked) {
     std::vector<std::string> by_name = order;
     std::sort(by_name.begin(), by_name.end());
     ASSERT_NE(by_name, order) << "the directory happens to be in name order";
-    const std::string listed = joined_lines(order);
+    const std::string listed = lines(order);
     // Under recursion the whole directory is read before it is printed.
     const std::string recursive = ".:\n" + listed + "\n./sub:\n";
-    run_cases(fx, {
-                      {{"-U"}, listed},
-                      {{"--sort=none"}, listed},
-                      {{"-t", "-U"}, listed},
-                      {{"-U", "-r", "--group-directories-first"}, listed},
-                      {{"-U", "-R"}, recursive},
-                      {{"-U", "-R", "-r"}, recursive},
-                      {{"-U", "-R", "--group-directories-first"}, recursive},
-                      {{"-f"}, joined_lines(directory_order(fx.root(), true))},
-                  });
+    expect_cases(vek_in(fx), {
+                                 {{"-U"}, listed},
+                                 {{"--sort=none"}, listed},
+                                 {{"-t", "-U"}, listed},
+                                 {{"-U", "-r", "--group-directories-first"}, listed},
+                                 {{"-U", "-R"}, recursive},
+                                 {{"-U", "-R", "-r"}, recursive},
+                                 {{"-U", "-R", "--group-directories-first"}, recursive},
+                                 {{"-f"}, lines(directory_order(fx.root(), true))},
+                             });
 }
 
 TEST(SortNone, OperandsInCommandLineOrder) {
     Fixture fx;
     fx.file("a").file("b").file("c");
-    run_cases(fx, {
-                      {{"c", "a", "b"}, lines({"a", "b", "c"})},
-                      {{"-U", "c", "a", "b"}, lines({"c", "a", "b"})},
-                      {{"-U", "-r", "c", "a", "b"}, lines({"c", "a", "b"})},
-                  });
+    expect_cases(vek_in(fx), {
+                                 {{"c", "a", "b"}, lines({"a", "b", "c"})},
+                                 {{"-U", "c", "a", "b"}, lines({"c", "a", "b"})},
+                                 {{"-U", "-r", "c", "a", "b"}, lines({"c", "a", "b"})},
+                             });
 }
 
 TEST(SortByName, RepeatedOperandsAreAllListed) {
     Fixture fx;
     fx.file("a").file("b");
-    run_cases(fx, {
-                      {{"b", "a", "b", "a"}, lines({"a", "a", "b", "b"})},
-                      {{"-r", "b", "a", "b", "a"}, lines({"b", "b", "a", "a"})},
-                      {{"-U", "b", "a", "b", "a"}, lines({"b", "a", "b", "a"})},
-                  });
+    expect_cases(vek_in(fx), {
+                                 {{"b", "a", "b", "a"}, lines({"a", "a", "b", "b"})},
+                                 {{"-r", "b", "a", "b", "a"}, lines({"b", "b", "a", "a"})},
+                                 {{"-U", "b", "a", "b", "a"}, lines({"b", "a", "b", "a"})},
+                             });
 }
 
 TEST(SortByName, CollationFollowsTheLocale) {
     Fixture fx;
     for (const char *n : {"B", "a", "_c", "C"})
         fx.file(n);
-    struct LocaleCase {
-        std::string locale;
-        std::vector<std::string> args;
-        std::string expected;
-    } const cases[] = {
-        {"C", {}, lines({"B", "C", "_c", "a"})},
-        {"C", {"-r"}, lines({"a", "_c", "C", "B"})},
-        {"C.UTF-8", {}, lines({"B", "C", "_c", "a"})},
-        // Case is a late tie-break there, and the underscore is ignored at first.
-        {"en_US.UTF-8", {}, lines({"a", "B", "_c", "C"})},
-        {"en_US.UTF-8", {"-r"}, lines({"C", "_c", "B", "a"})},
-        // Version order never collates: letters by code, then other bytes.
-        {"en_US.UTF-8", {"-v"}, lines({"B", "C", "a", "_c"})},
-    };
-    for (const LocaleCase &c : cases) {
-        if (!ensure_locale(c.locale)) GTEST_SKIP() << "cannot make locale " << c.locale;
-        Command spec = vek_in(fx).locale(c.locale);
-        for (const std::string &a : c.args)
-            spec.arg(a);
-        Result r = run(spec);
-        EXPECT_BYTES_EQ(c.expected, r.out) << c.locale << " " << describe(c.args);
-        EXPECT_EQ(0, r.status) << c.locale;
-    }
+    expect_cases(vek_in(fx).locale("C"), {
+                                             {{}, lines({"B", "C", "_c", "a"})},
+                                             {{"-r"}, lines({"a", "_c", "C", "B"})},
+                                         });
+    expect_case(vek_in(fx).locale("C.UTF-8"), {{}, lines({"B", "C", "_c", "a"})});
+    expect_cases(vek_in(fx).locale("en_US.UTF-8"),
+                 {
+                     // Case is a late tie-break there, and the underscore is ignored at first.
+                     {{}, lines({"a", "B", "_c", "C"})},
+                     {{"-r"}, lines({"C", "_c", "B", "a"})},
+                     // Version order never collates: letters by code, then other bytes.
+                     {{"-v"}, lines({"B", "C", "a", "_c"})},
+                 });
 }
 
 }  // namespace

@@ -354,8 +354,12 @@ TEST(Stress, RandomRuns) {
     setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would dump a core
 
     const Trees trees;
-    const bool have_utf8 = ensure_locale("en_US.UTF-8");
-    const bool have_gb = ensure_locale("zh_CN.GB18030");
+    struct stat st;
+    auto made = [&st](const char *locale) {
+        return stat((locale_dir() + "/" + locale + "/LC_CTYPE").c_str(), &st) == 0;
+    };
+    const bool have_utf8 = made("en_US.UTF-8");
+    const bool have_gb = made("zh_CN.GB18030");
     const Churn churn(trees.fixture().path("churn"));
     Generator generate(seed, trees, have_utf8, have_gb);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vek {
 namespace {
@@ -108,6 +110,31 @@ TEST(Filevercmp, GivesAConsistentOrderOverMixedNames) {
                 << shown(ordered[j]) << " vs " << shown(ordered[i]);
         }
     }
+}
+
+// The prepared comparison is filevercmp itself on random names built from
+// the bytes that matter to it, and on the names of the tables above.
+TEST(Filevercmp, PreparedKeysGiveTheSameResults) {
+    const std::string alphabet = "..~~0019aZz-_/\x80\xff";
+    std::uint32_t seed = 2024;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    std::vector<std::string> names = {"", ".", "..", "...", ".a", "a", "~", ".~", "a.b", "a~"};
+    for (int i = 0; i < 400; i++) {
+        std::string name(next() % 9, ' ');
+        for (char &c : name)
+            c = alphabet[(next() >> 16) % alphabet.size()];
+        names.push_back(name);
+    }
+    std::vector<filevercmp_key> keys;
+    for (const auto &n : names)
+        keys.push_back(filevercmp_prepare(n.c_str()));
+    for (std::size_t i = 0; i < names.size(); i++)
+        for (std::size_t j = 0; j < names.size(); j++) {
+            const char *a = names[i].c_str();
+            const char *b = names[j].c_str();
+            ASSERT_EQ(filevercmp(a, b), filevercmp_prepared(a, keys[i], b, keys[j]))
+                << shown(a) << " " << shown(b);
+        }
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "test_locale.h"
 
 namespace vek {
 namespace {
@@ -40,26 +41,32 @@ TEST_F(HardLocale, AnswersForTheCategoryAsked) {
 }
 
 TEST_F(HardLocale, ANamedLocaleIsHard) {
-    char dir[] = "/tmp/vek-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/fr_FR.ISO-8859-1";
-    std::string cmd = "localedef -i fr_FR -f ISO-8859-1 " + path + " >/dev/null 2>&1";
-    int made = system(cmd.c_str());
-    struct stat sb;
-    if (stat(path.c_str(), &sb) != 0) {
-        std::string rm = std::string("rm -rf ") + dir;
-        (void)system(rm.c_str());
-        GTEST_SKIP() << "localedef could not make fr_FR.ISO-8859-1 (status " << made << ")";
+    ASSERT_TRUE(entered_locale("fr_FR.ISO-8859-1"));
+    EXPECT_TRUE(hard_locale(LC_TIME));
+    // A language's collation has rules.
+    EXPECT_FALSE(collation_is_bytewise());
+}
+
+// Where the collation is said to be bytewise, strcoll orders random byte
+// strings exactly as strcmp does.
+TEST_F(HardLocale, BytewiseCollationIsStrcmp) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const char *locale : {"C", "POSIX", "C.UTF-8"}) {
+        ASSERT_NE(setlocale(LC_ALL, locale), nullptr) << locale;
+        ASSERT_TRUE(collation_is_bytewise()) << locale;
+        for (int i = 0; i < 20000; i++) {
+            std::string a(next() % 6, ' '), b(next() % 6, ' ');
+            for (char &c : a)
+                c = static_cast<char>(1 + (next() >> 16) % 255);
+            for (char &c : b)
+                c = static_cast<char>(1 + (next() >> 16) % 255);
+            const int byte_order = strcmp(a.c_str(), b.c_str());
+            const int collated = strcoll(a.c_str(), b.c_str());
+            EXPECT_EQ(byte_order < 0, collated < 0) << locale;
+            EXPECT_EQ(byte_order > 0, collated > 0) << locale;
+        }
     }
-    setenv("LOCPATH", dir, 1);
-    const char *set = setlocale(LC_ALL, "fr_FR.ISO-8859-1");
-    bool hard = set && hard_locale(LC_TIME);
-    setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    std::string rm = std::string("rm -rf ") + dir;
-    (void)system(rm.c_str());
-    ASSERT_NE(set, nullptr);
-    EXPECT_TRUE(hard);
 }
 
 }  // namespace

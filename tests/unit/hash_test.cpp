@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,21 @@ std::vector<void *> walk(const Hash_table *table) {
     for (void *e = hash_get_first(table); e; e = hash_get_next(table, e))
         seen.push_back(e);
     return seen;
+}
+
+// The entries as a set, for checks that do not depend on the order.
+std::set<void *> as_set(const std::vector<void *> &entries) {
+    return std::set<void *>(entries.begin(), entries.end());
+}
+
+// Whether ENTRIES come bucket by bucket, as HASHER places them in TABLE. The
+// order within a bucket is the table's own business.
+bool in_bucket_order(const Hash_table *table, Hash_hasher hasher,
+                     const std::vector<void *> &entries) {
+    std::vector<std::size_t> buckets;
+    for (void *e : entries)
+        buckets.push_back(hasher(e, hash_get_n_buckets(table)));
+    return std::is_sorted(buckets.begin(), buckets.end());
 }
 
 std::size_t free_calls[64];
@@ -159,33 +175,40 @@ TEST(Hash, DefaultsCompareAndHashPointers) {
     hash_free(t);
 }
 
-TEST(Hash, DeletingAHeadPromotesTheFirstOverflowEntry) {
+TEST(Hash, DeletingFromACrowdedBucketKeepsTheOthers) {
     Hash_table *t = hash_initialize(30, nullptr, poor_hasher, same_key, nullptr);
     ASSERT_NE(t, nullptr);
     Item a{1}, b{2}, c{3};
     for (Item *item : {&a, &b, &c})
         ASSERT_EQ(hash_insert(t, item), item);
-    // The newest overflow cell follows the head.
-    EXPECT_EQ(walk(t), (std::vector<void *>{&a, &c, &b}));
+    EXPECT_EQ(as_set(walk(t)), (std::set<void *>{&a, &b, &c}));
 
+    // Whatever place in the bucket an entry holds, deleting it leaves the
+    // others reachable.
     Item a_twin{1};
     EXPECT_EQ(hash_delete(t, &a_twin), &a);
-    EXPECT_EQ(walk(t), (std::vector<void *>{&c, &b}));
+    EXPECT_EQ(as_set(walk(t)), (std::set<void *>{&b, &c}));
+    EXPECT_EQ(hash_lookup(t, &b), &b);
+    EXPECT_EQ(hash_lookup(t, &c), &c);
     EXPECT_EQ(hash_get_n_entries(t), 2u);
     EXPECT_EQ(hash_get_n_buckets_used(t), 1u);
+    EXPECT_TRUE(hash_table_ok(t));
 
     EXPECT_EQ(hash_delete(t, &a), nullptr);
-    EXPECT_EQ(hash_delete(t, &b), &b);  // last overflow cell
-    EXPECT_EQ(hash_delete(t, &c), &c);  // head without overflow
+    EXPECT_EQ(hash_delete(t, &b), &b);
+    EXPECT_EQ(as_set(walk(t)), (std::set<void *>{&c}));
+    EXPECT_EQ(hash_lookup(t, &c), &c);
+    EXPECT_EQ(hash_delete(t, &c), &c);
     EXPECT_EQ(hash_get_n_entries(t), 0u);
     EXPECT_EQ(hash_get_n_buckets_used(t), 0u);
     EXPECT_EQ(hash_get_first(t), nullptr);
     EXPECT_EQ(hash_delete(t, &c), nullptr);
 
-    // Recycled cells serve later collisions.
+    // The emptied bucket takes collisions again.
     for (Item *item : {&a, &b, &c})
         ASSERT_EQ(hash_insert(t, item), item);
     EXPECT_EQ(hash_get_max_bucket_length(t), 3u);
+    EXPECT_EQ(as_set(walk(t)), (std::set<void *>{&a, &b, &c}));
     EXPECT_TRUE(hash_table_ok(t));
     hash_free(t);
 }
@@ -301,16 +324,20 @@ TEST(Hash, RehashKeepsEntriesOrRefusesImpossibleSizes) {
     hash_free(t);
 }
 
-TEST(Hash, RehashMovesOverflowCellsBeforeHeads) {
+TEST(Hash, RehashKeepsACrowdedBucketWhole) {
     Hash_table *t = hash_initialize(30, nullptr, poor_hasher, same_key, nullptr);
     ASSERT_NE(t, nullptr);
     Item a{1}, b{2}, c{3};
     for (Item *item : {&a, &b, &c})
         ASSERT_EQ(hash_insert(t, item), item);
-    ASSERT_EQ(walk(t), (std::vector<void *>{&a, &c, &b}));
-    // c takes the new head, b follows it, then a is linked in after the head.
     ASSERT_TRUE(hash_rehash(t, 100));
-    EXPECT_EQ(walk(t), (std::vector<void *>{&c, &a, &b}));
+    EXPECT_EQ(hash_get_n_buckets(t), 127u);
+    EXPECT_EQ(hash_get_n_entries(t), 3u);
+    EXPECT_EQ(hash_get_n_buckets_used(t), 1u);
+    EXPECT_EQ(hash_get_max_bucket_length(t), 3u);
+    EXPECT_EQ(as_set(walk(t)), (std::set<void *>{&a, &b, &c}));
+    for (Item *item : {&a, &b, &c})
+        EXPECT_EQ(hash_lookup(t, item), item);
     EXPECT_TRUE(hash_table_ok(t));
     hash_free(t);
 }
@@ -353,26 +380,48 @@ TEST(Hash, PrintStatistics) {
     hash_free(t);
 }
 
+TEST(Hash, IterationFollowsTheBuckets) {
+    // One entry a bucket: bucket order is key order, whatever the insertion order.
+    Hash_table *t = hash_initialize(30, nullptr, spread_hasher, same_key, nullptr);
+    ASSERT_NE(t, nullptr);
+    std::vector<Item> items = make_items(20);
+    for (std::size_t i = 0; i < 20; i++)
+        ASSERT_EQ(hash_insert(t, &items[i * 7 % 20]), &items[i * 7 % 20]);
+    std::vector<void *> in_key_order;
+    for (Item &item : items)
+        in_key_order.push_back(&item);
+    EXPECT_EQ(walk(t), in_key_order);
+    hash_free(t);
+}
+
 TEST(Hash, IterationVisitsEveryEntryOnce) {
+    // Three entries a bucket, in an order the table chooses.
     Hash_table *t = hash_initialize(30, nullptr, grouped_hasher, same_key, nullptr);
     ASSERT_NE(t, nullptr);
     std::vector<Item> items = make_items(100);
-    for (Item &item : items)
+    std::set<void *> all;
+    for (Item &item : items) {
         ASSERT_EQ(hash_insert(t, &item), &item);
+        all.insert(&item);
+    }
 
-    std::vector<void *> order = walk(t);
-    ASSERT_EQ(order.size(), 100u);
-    std::set<void *> distinct(order.begin(), order.end());
-    EXPECT_EQ(distinct.size(), 100u);
-    for (Item &item : items)
-        EXPECT_EQ(distinct.count(&item), 1u);
+    const std::vector<void *> order = walk(t);
+    EXPECT_EQ(order.size(), 100u);
+    EXPECT_EQ(as_set(order), all);
+    EXPECT_TRUE(in_bucket_order(t, grouped_hasher, order));
 
     std::vector<void *> buffer(150);
-    EXPECT_EQ(hash_get_entries(t, buffer.data(), buffer.size()), 100u);
-    EXPECT_EQ(std::vector<void *>(buffer.begin(), buffer.begin() + 100), order);
-    EXPECT_EQ(hash_get_entries(t, buffer.data(), 10), 10u);
-    EXPECT_EQ(std::vector<void *>(buffer.begin(), buffer.begin() + 10),
-              std::vector<void *>(order.begin(), order.begin() + 10));
+    ASSERT_EQ(hash_get_entries(t, buffer.data(), buffer.size()), 100u);
+    buffer.resize(100);
+    EXPECT_EQ(as_set(buffer), all);
+    EXPECT_TRUE(in_bucket_order(t, grouped_hasher, buffer));
+    buffer.assign(150, nullptr);
+    ASSERT_EQ(hash_get_entries(t, buffer.data(), 10), 10u);
+    EXPECT_EQ(buffer[10], nullptr);  // nothing past the size given
+    buffer.resize(10);
+    const std::set<void *> copied = as_set(buffer);
+    EXPECT_EQ(copied.size(), 10u);
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), copied.begin(), copied.end()));
 
     struct Visit {
         std::vector<void *> seen;
@@ -383,12 +432,16 @@ TEST(Hash, IterationVisitsEveryEntryOnce) {
         visit->seen.push_back(entry);
         return visit->seen.size() != visit->stop_at;
     };
-    Visit all{{}, 0};
-    EXPECT_EQ(hash_do_for_each(t, record, &all), 100u);
-    EXPECT_EQ(all.seen, order);
+    Visit every{{}, 0};
+    EXPECT_EQ(hash_do_for_each(t, record, &every), 100u);
+    EXPECT_EQ(every.seen.size(), 100u);
+    EXPECT_EQ(as_set(every.seen), all);
+    EXPECT_TRUE(in_bucket_order(t, grouped_hasher, every.seen));
     Visit some{{}, 7};
     EXPECT_EQ(hash_do_for_each(t, record, &some), 6u);
-    EXPECT_EQ(some.seen, std::vector<void *>(order.begin(), order.begin() + 7));
+    EXPECT_EQ(some.seen.size(), 7u);
+    EXPECT_EQ(as_set(some.seen).size(), 7u);
+    EXPECT_TRUE(in_bucket_order(t, grouped_hasher, some.seen));
     hash_free(t);
 }
 

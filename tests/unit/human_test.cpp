@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "test_locale.h"
+
 namespace vek {
 namespace {
 
@@ -170,38 +172,13 @@ TEST_F(HumanReadable, GroupingNeedsALocaleGrouping) {
     check(std::begin(cases), std::end(cases));
 }
 
-// Locales built from the system's sources into a private directory.
 class HumanLocale : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/human_test.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir_ = tmpl;
-        for (const char *name : {"en_US", "en_IN", "de_DE"}) {
-            std::string cmd = "localedef -i " + std::string(name) + " -f UTF-8 " + dir_ + "/" +
-                              name + ".UTF-8 >/dev/null 2>&1";
-            // localedef exits non-zero on mere warnings; setlocale decides.
-            (void)!system(cmd.c_str());
-        }
-    }
-    static void TearDownTestSuite() {
-        if (!dir_.empty()) (void)!system(("rm -rf " + dir_).c_str());
-    }
     void TearDown() override { setlocale(LC_ALL, "C"); }
-
-    bool use(const char *name) {
-        if (dir_.empty()) return false;
-        setenv("LOCPATH", dir_.c_str(), 1);
-        return setlocale(LC_ALL, name) != nullptr;
-    }
-
-    static std::string dir_;
 };
 
-std::string HumanLocale::dir_;
-
 TEST_F(HumanLocale, GroupsIntegerDigitsWithThousandsSeparator) {
-    if (!use("en_US.UTF-8")) GTEST_SKIP() << "cannot make the en_US.UTF-8 locale";
+    ASSERT_TRUE(entered_locale("en_US.UTF-8"));
     const Case cases[] = {
         {1234567, human_group_digits, 1, 1, "1,234,567"},
         {123, human_group_digits, 1, 1, "123"},
@@ -215,14 +192,14 @@ TEST_F(HumanLocale, GroupsIntegerDigitsWithThousandsSeparator) {
 }
 
 TEST_F(HumanLocale, LaterGroupSizesRepeatTheLastOne) {
-    if (!use("en_IN.UTF-8")) GTEST_SKIP() << "cannot make the en_IN.UTF-8 locale";
+    ASSERT_TRUE(entered_locale("en_IN.UTF-8"));
     const Case cases[] = {{1234567, human_group_digits, 1, 1, "12,34,567"},
                           {123456789, human_group_digits, 1, 1, "12,34,56,789"}};
     check(std::begin(cases), std::end(cases));
 }
 
 TEST_F(HumanLocale, UsesTheLocaleDecimalPoint) {
-    if (!use("de_DE.UTF-8")) GTEST_SKIP() << "cannot make the de_DE.UTF-8 locale";
+    ASSERT_TRUE(entered_locale("de_DE.UTF-8"));
     const Case cases[] = {
         {1536, kHuman, 1, 1, "1,5K"},
         {700, kHuman, 3, 2, "1,1K"},

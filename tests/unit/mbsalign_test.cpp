@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "test_locale.h"
 
 namespace vek {
 namespace {
@@ -200,19 +201,7 @@ TEST_F(Mbsalign, AllocatingFormGrowsPastTheWidth) {
 
 // In an encoding without U+FFFD the replacement cannot be written back.
 TEST_F(Mbsalign, UnencodableReplacementIsAConversionFailure) {
-    char dir[] = "/tmp/vek-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/ja_JP.EUC-JP";
-    std::string cmd = "localedef -i ja_JP -f EUC-JP " + path + " >/dev/null 2>&1";
-    int made = system(cmd.c_str());
-    std::string rm = std::string("rm -rf ") + dir;
-    struct stat sb;
-    if (stat(path.c_str(), &sb) != 0) {
-        (void)system(rm.c_str());
-        GTEST_SKIP() << "localedef could not make ja_JP.EUC-JP (status " << made << ")";
-    }
-    setenv("LOCPATH", dir, 1);
-    const char *set = setlocale(LC_ALL, "ja_JP.EUC-JP");
+    ASSERT_TRUE(entered_locale("ja_JP.EUC-JP"));
     char dest[16];
     std::size_t plain_width = 5, failed_width = 5, fallback_width = 5;
     std::size_t plain = mbsalign("ab", dest, sizeof dest, &plain_width, MBS_ALIGN_LEFT, 0);
@@ -226,10 +215,6 @@ TEST_F(Mbsalign, UnencodableReplacementIsAConversionFailure) {
         "b",
         dest, sizeof dest, &fallback_width, MBS_ALIGN_LEFT, MBA_UNIBYTE_FALLBACK);
     std::string fallback_text = dest;
-    setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    (void)system(rm.c_str());
-    ASSERT_NE(set, nullptr);
     EXPECT_EQ(plain, 5u);
     EXPECT_EQ(plain_text, "ab   ");
     EXPECT_EQ(failed, FAILED);

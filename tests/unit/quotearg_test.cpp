@@ -19,45 +19,12 @@
 #include <vector>
 
 #include "localcharset.h"
+#include "test_locale.h"
 
 namespace vek {
 namespace {
 
 using namespace std::literals;
-
-// Builds zh_CN.GB18030 once per process; returns its directory for LOCPATH,
-// or an empty string when the locale cannot be made.
-const std::string &gb18030_locpath() {
-    struct Dir {
-        std::string path;
-        ~Dir() {
-            if (!path.empty()) std::filesystem::remove_all(path);
-        }
-    };
-    static const Dir dir = [] {
-        char tmpl[] = "/tmp/vek-locale-XXXXXX";
-        if (!mkdtemp(tmpl)) return Dir{};
-        std::string cmd =
-            "localedef -i zh_CN -f GB18030 "s + tmpl + "/zh_CN.GB18030 >/dev/null 2>&1";
-        if (system(cmd.c_str()) != 0) {
-            std::filesystem::remove_all(tmpl);
-            return Dir{};
-        }
-        return Dir{tmpl};
-    }();
-    return dir.path;
-}
-
-// Sets LC_ALL; the fixture puts back the C locale after each test.
-bool enter_locale(const char *name) {
-    if (strcmp(name, "zh_CN.GB18030") != 0) return setlocale(LC_ALL, name) != nullptr;
-    const std::string &locpath = gb18030_locpath();
-    if (locpath.empty()) return false;
-    setenv("LOCPATH", locpath.c_str(), 1);
-    bool ok = setlocale(LC_ALL, name) != nullptr;
-    unsetenv("LOCPATH");
-    return ok;
-}
 
 quoting_options make_options(quoting_style style, int flags = 0, const char *extra = "") {
     quoting_options o{};
@@ -213,7 +180,7 @@ TEST_F(Quotearg, StylesInTheCLocale) {
 }
 
 TEST_F(Quotearg, MultibyteCharactersInUtf8) {
-    if (!enter_locale("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    if (!setlocale(LC_ALL, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
     const Case cases[] = {
         {locale_quoting_style, 0, "x", "\u2018x\u2019"},
         {locale_quoting_style, 0, "a\u2019b", "\u2018a\\\u2019b\u2019"},
@@ -249,7 +216,7 @@ TEST_F(Quotearg, LocaleQuotesFollowTheCharacterSet) {
         {"C.UTF-8", clocale_quoting_style, "\xe2\x80\x98x\xe2\x80\x99"},
     };
     for (const auto &c : cases) {
-        if (!enter_locale(c.locale)) GTEST_SKIP() << "no " << c.locale << " locale";
+        if (!setlocale(LC_ALL, c.locale)) GTEST_SKIP() << "no " << c.locale << " locale";
         quoting_options o = make_options(c.style);
         EXPECT_EQ(quote_buffer(o, "x"), c.expected) << c.locale;
         setlocale(LC_ALL, "C");
@@ -266,7 +233,7 @@ TEST_F(Quotearg, AliasFileNamesTheCharacterSet) {
 }
 
 TEST_F(Quotearg, Gb18030QuotesAndTrailingBytes) {
-    if (!enter_locale("zh_CN.GB18030")) GTEST_SKIP() << "cannot make zh_CN.GB18030 with localedef";
+    ASSERT_TRUE(entered_locale("zh_CN.GB18030"));
     // Precondition: 81 5C is one printable character whose second byte is a
     // backslash.
     mbstate_t state{};
@@ -470,7 +437,7 @@ TEST_F(Quotearg, DiagnosticsEscapeWhatTheStyleWouldCopyRaw) {
         {"C.UTF-8", shell_quoting_style, "\u00e9 x", "'\u00e9 x'", "'\u00e9 x'"},
     };
     for (const auto &c : cases) {
-        if (!enter_locale(c.locale)) GTEST_SKIP() << "no " << c.locale << " locale";
+        if (!setlocale(LC_ALL, c.locale)) GTEST_SKIP() << "no " << c.locale << " locale";
         std::string shown = testing::PrintToString(std::string(c.arg));
         EXPECT_EQ(quotearg_n_style_mem(1, c.style, c.arg.data(), c.arg.size()), c.diagnostic)
             << shown;
@@ -531,7 +498,7 @@ TEST_F(Quotearg, PlainBytesQuoteToThemselves) {
         return static_cast<std::uint32_t>(seed >> 33);
     };
     for (const char *locale : locales) {
-        if (!enter_locale(locale)) continue;
+        ASSERT_TRUE(entered_locale(locale));
         for (int style = 0; style <= custom_quoting_style; style++)
             for (const Variant &v : variants) {
                 const quoting_options o =
@@ -564,6 +531,40 @@ TEST_F(Quotearg, PlainBytesQuoteToThemselves) {
                 }
             }
         setlocale(LC_ALL, "C");
+    }
+}
+
+// The literal style copies any bytes, unless diagnostics' escaping is asked.
+TEST_F(Quotearg, LiteralStyleIsTheIdentity) {
+    struct Variant {
+        int flags;
+        const char *extra;
+        bool identity;
+    } const variants[] = {
+        {0, "", true},
+        {QA_ELIDE_OUTER_QUOTES | QA_SPLIT_TRIGRAPHS, " :\\\"", true},
+        {QA_ESCAPE_UNPRINTABLE, "", false},
+    };
+    std::uint32_t seed = 99;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const char *locale : {"C", "C.UTF-8", "zh_CN.GB18030"}) {
+        ASSERT_TRUE(entered_locale(locale));
+        for (const Variant &v : variants) {
+            const quoting_options o = make_options(literal_quoting_style, v.flags, v.extra);
+            EXPECT_EQ(v.identity, quotearg_is_identity(&o));
+            if (!v.identity) continue;
+            for (int i = 0; i < 3000; i++) {
+                std::string arg(1 + next() % 10, ' ');
+                for (char &c : arg)
+                    c = static_cast<char>(1 + (next() >> 16) % 255);
+                EXPECT_EQ(quote_buffer(o, arg), arg) << locale;
+            }
+        }
+        setlocale(LC_ALL, "C");
+    }
+    for (int style = 1; style <= custom_quoting_style; style++) {
+        const quoting_options o = make_options(static_cast<quoting_style>(style));
+        EXPECT_FALSE(quotearg_is_identity(&o)) << style;
     }
 }
 
