@@ -89,6 +89,56 @@ std::size_t fit_down(Widths<T> &w, std::size_t max_cols, std::size_t line_length
     return 1;
 }
 
+// The sum of N widths, in blocks that a 32-bit sum holds, which vectorises
+// better than a sum in size_t.
+template <typename T>
+std::size_t sum(const T *width, std::size_t n) {
+    constexpr std::size_t block = sizeof(T) > 2 ? 1 : std::size_t{1} << (32 - 8 * sizeof(T));
+    std::size_t total = 0;
+    if constexpr (sizeof(T) > 2) {
+        for (std::size_t j = 0; j < n; j++)
+            total += width[j];
+    } else {
+        for (std::size_t start = 0; start < n; start += block) {
+            std::uint32_t part = 0;
+            for (std::size_t j = start; j < std::min(n, start + block); j++)
+                part += width[j];
+            total += part;
+        }
+    }
+    return total;
+}
+
+// The total of the widest entry of each of COLS columns when the N widths
+// run across the rows, at least LIMIT when it is LIMIT or more; WIDEST
+// receives the columns' widths when the total is below LIMIT. The columns
+// are measured a block at a time, each block row by row in vector
+// operations; after each block the widest row's part beyond it (PREFIX holds
+// the sums of the widths) bounds the rest, and the layout is given up as soon
+// as the total must reach LIMIT.
+template <typename T>
+std::size_t column_total(const T *width, std::size_t n, std::size_t cols,
+                         const std::vector<std::size_t> &prefix, std::size_t limit, T *widest) {
+    constexpr std::size_t block = 4096;
+    std::size_t total = 0;
+    for (std::size_t lo = 0; lo < cols; lo += block) {
+        const std::size_t hi = std::min(cols, lo + block);
+        std::copy(width + lo, width + hi, widest + lo);
+        for (std::size_t start = cols; start + lo < n; start += cols) {
+            const T *row = width + start;
+            const std::size_t end = std::min(hi, n - start);
+            for (std::size_t j = lo; j < end; j++)
+                widest[j] = std::max(widest[j], row[j]);
+        }
+        total += sum(widest + lo, hi - lo);
+        std::size_t rest = 0;
+        for (std::size_t start = 0; hi < cols && start + cols <= n; start += cols)
+            rest = std::max(rest, prefix[start + cols] - prefix[start + hi]);
+        if (total + rest >= limit) return limit;
+    }
+    return total;
+}
+
 // Across the rows, entry k lies in column k mod c. Every row, one entry to a
 // column, bounds a layout's total from below: the prefix sums of the widths
 // rule out at once the layouts whose first row is already too wide and give
@@ -117,20 +167,9 @@ std::size_t fit_across(Widths<T> &w, std::size_t max_cols, std::size_t line_leng
         if (too_wide) continue;
 
         T *widest = w.widest.data();
-        std::copy(width, width + cols, widest);
-        std::size_t start = cols;
-        for (; start + cols <= n; start += cols) {
-            const T *row = width + start;
-            for (std::size_t j = 0; j < cols; j++)
-                widest[j] = std::max(widest[j], row[j]);
-        }
-        for (std::size_t j = 0; start + j < n; j++)
-            widest[j] = std::max(widest[j], width[start + j]);
-
-        std::size_t total = 0;
-        for (std::size_t j = 0; j < cols; j++)
-            total += widest[j];
-        if (total - widest[cols - 1] + without_separator(widest[cols - 1]) < line_length) {
+        const std::size_t total = column_total(width, n, cols, prefix, limit, widest);
+        if (total < limit &&
+            total - widest[cols - 1] + without_separator(widest[cols - 1]) < line_length) {
             put_widths(w.widest, cols, cols, col_arr);
             return cols;
         }

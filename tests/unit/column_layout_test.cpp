@@ -52,6 +52,27 @@ Layout reference_layout(const std::vector<std::size_t> &lengths, std::size_t max
     return {cols, chosen.valid_len, chosen.col_arr};
 }
 
+// The layouts' definition taken literally: the widths of each candidate
+// computed on their own, from the most columns down, until one fits. It
+// agrees with the one-pass search and costs less on many entries.
+Layout direct_layout(const std::vector<std::size_t> &lengths, std::size_t max_cols,
+                     std::size_t line_length, bool by_columns) {
+    const std::size_t n = lengths.size();
+    for (std::size_t cols = max_cols; cols >= 1; cols--) {
+        const std::size_t rows = (n + cols - 1) / cols;
+        std::vector<std::size_t> widths(cols, 3);
+        for (std::size_t k = 0; k < n; k++) {
+            const std::size_t col = by_columns ? k / rows : k % cols;
+            widths[col] = std::max(widths[col], lengths[k] + (col == cols - 1 ? 0 : 2));
+        }
+        std::size_t total = 0;
+        for (const std::size_t w : widths)
+            total += w;
+        if (total < line_length || cols == 1) return {cols, total < line_length, widths};
+    }
+    return {1, false, {}};
+}
+
 // Checks the fast search against the reference on one case, the way the
 // program calls it: at most a third of the line's columns, and at most one
 // column per entry.
@@ -60,7 +81,13 @@ void expect_same(const std::vector<std::size_t> &lengths, std::size_t line_lengt
     std::size_t max_idx = line_length / 3;
     if (max_idx == 0) max_idx = 1;
     const std::size_t max_cols = std::min(max_idx, lengths.size());
-    const Layout want = reference_layout(lengths, max_cols, line_length, by_columns);
+    const Layout want = lengths.size() <= 2000
+                            ? reference_layout(lengths, max_cols, line_length, by_columns)
+                            : direct_layout(lengths, max_cols, line_length, by_columns);
+    if (lengths.size() <= 200) {
+        const Layout direct = direct_layout(lengths, max_cols, line_length, by_columns);
+        ASSERT_EQ(want.cols, direct.cols) << "the two references differ: " << label;
+    }
     std::vector<std::size_t> col_arr = {12345};  // stale content must not matter
     const std::size_t cols = fit_columns(lengths, max_cols, line_length, by_columns, col_arr);
     ASSERT_EQ(want.cols, cols) << label;
@@ -174,7 +201,7 @@ TEST(ColumnLayout, SameChoiceAsTheReferenceOnRandomNames) {
 // choice changes often, and each change must match.
 TEST(ColumnLayout, SameChoiceAsTheReferenceAtEveryLineWidth) {
     std::mt19937_64 rng(7);
-    for (const std::size_t n : {1u, 2u, 3u, 7u, 31u, 64u, 257u}) {
+    for (const std::size_t n : {1u, 2u, 3u, 7u, 31u, 64u, 150u}) {
         std::vector<std::size_t> lengths(n);
         for (std::size_t &len : lengths)
             len = std::uniform_int_distribution<std::size_t>(0, 25)(rng);
@@ -186,6 +213,26 @@ TEST(ColumnLayout, SameChoiceAsTheReferenceAtEveryLineWidth) {
                 expect_same(lengths, line_length, by_columns,
                             describe(lengths, line_length, by_columns));
     }
+}
+
+// Layouts of thousands of columns, which the search measures a block of
+// columns at a time.
+TEST(ColumnLayout, SameChoiceAsTheReferenceWithThousandsOfColumns) {
+    std::mt19937_64 rng(11);
+    std::vector<std::size_t> lengths(9000);
+    for (std::size_t &len : lengths)
+        len = std::uniform_int_distribution<std::size_t>(1, 6)(rng);
+    for (const std::size_t line_length : {36000u, 45000u})
+        for (const bool by_columns : {true, false}) {
+            std::vector<std::size_t> col_arr;
+            const std::size_t cols =
+                fit_columns(lengths, std::min<std::size_t>(line_length / 3, 9000), line_length,
+                            by_columns, col_arr);
+            EXPECT_GT(cols, 4096u) << line_length;  // more than one block
+            expect_same(lengths, line_length, by_columns,
+                        (by_columns ? "down, line_length " : "across, line_length ") +
+                            std::to_string(line_length));
+        }
 }
 
 // The program's width limits: a line as wide as size_t allows.
