@@ -95,6 +95,15 @@ std::optional<std::string> read_escapes(std::string_view s, bool c_string) {
     return out;
 }
 
+// Whether a character of the current locale starts at S[AT], reading S from
+// its start a character at a time.
+bool starts_character(std::string_view s, std::size_t at) {
+    std::size_t i = 0;
+    while (i < at)
+        i += char_length(s, i);
+    return i == at;
+}
+
 // Bytes that stand for something else after a backslash.
 bool escape_letter(unsigned char c) {
     return c != '\0' && std::strchr("abfnrtv01234567", c);
@@ -155,10 +164,15 @@ void check_round_trip(const vek::quoting_options &o, std::string_view arg, std::
             if (right.empty() || has_escape_letter(left) || has_escape_letter(right)) return;
             // Quotes left out only when nothing needed them: the closing quote
             // cannot then occur at all.
+            // The closing quote counts only where a character of the quoted
+            // text (read from after the opening quote) starts: bytes equal to
+            // it inside a multibyte character are that character's.
             const bool quoted_form =
                 quoted.size() >= left.size() + right.size() &&
                 quoted.compare(0, left.size(), left) == 0 &&
-                quoted.compare(quoted.size() - right.size(), right.size(), right) == 0;
+                quoted.compare(quoted.size() - right.size(), right.size(), right) == 0 &&
+                starts_character(std::string_view(quoted).substr(left.size()),
+                                 quoted.size() - left.size() - right.size());
             const bool may_elide =
                 style == vek::c_maybe_quoting_style || (o.flags & vek::QA_ELIDE_OUTER_QUOTES);
             if (!quoted_form) {
