@@ -1,6 +1,9 @@
 #include "mpsort.h"
 
 #include <cstring>
+#include <vector>
+
+#include "worker_pool.h"
 
 namespace vek {
 
@@ -73,6 +76,55 @@ void mpsort_with_tmp(const void **base, std::size_t n, const void **tmp, compari
 
 void mpsort(const void **base, std::size_t n, comparison_function cmp) {
     mpsort_with_tmp(base, n, base + n, cmp);
+}
+
+namespace {
+
+// Merges the sorted runs BASE[0..N1-1] and BASE[N1..N-1] in place, with the
+// first run copied to TMP; ties take the first run's element.
+void merge_runs(const void **base, std::size_t n1, std::size_t n, const void **tmp,
+                comparison_function cmp) {
+    memcpy(tmp, base, n1 * sizeof *base);
+    std::size_t i1 = 0;
+    std::size_t i2 = n1;
+    std::size_t out = 0;
+    while (i1 < n1 && i2 < n) {
+        if (cmp(tmp[i1], base[i2]) > 0)
+            base[out++] = base[i2++];
+        else
+            base[out++] = tmp[i1++];
+    }
+    if (i1 < n1) memcpy(base + out, tmp + i1, (n1 - i1) * sizeof *base);
+}
+
+}  // namespace
+
+void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, Worker_pool &pool) {
+    // A power of two of runs, no more than there are threads, each run
+    // long enough to be worth a thread.
+    constexpr std::size_t min_run = 256;
+    std::size_t runs = 1;
+    while (runs * 2 <= pool.size() && runs * 2 * min_run <= n)
+        runs *= 2;
+    if (runs == 1) {
+        std::vector<const void *> scratch(n / 2);
+        mpsort_with_tmp(base, n, scratch.data(), cmp);
+        return;
+    }
+    std::vector<const void *> scratch(n);
+    const auto bound = [n, runs](std::size_t i) { return n / runs * i + n % runs * i / runs; };
+    pool.run(runs, [&](std::size_t i) {
+        const std::size_t lo = bound(i);
+        mpsort_with_tmp(base + lo, bound(i + 1) - lo, scratch.data() + lo, cmp);
+    });
+    for (std::size_t width = 1; width < runs; width *= 2) {
+        pool.run(runs / (2 * width), [&](std::size_t j) {
+            const std::size_t lo = bound(2 * width * j);
+            const std::size_t mid = bound(2 * width * j + width);
+            const std::size_t hi = bound(2 * width * (j + 1));
+            merge_runs(base + lo, mid - lo, hi - lo, scratch.data() + lo, cmp);
+        });
+    }
 }
 
 }  // namespace vek

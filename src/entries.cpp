@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "settings.h"
 #include "sorting.h"
 #include "translate.h"
+#include "workers.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -47,7 +49,8 @@ bool errno_unsupported(int err) {
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
 int file_has_acl_cache(const char *file, const struct stat &st) {
-    static dev_t unsupported_device;
+    // One for each thread that examines files: asking again changes no answer.
+    thread_local dev_t unsupported_device;
     if (st.st_dev == unsupported_device) {
         errno = ENOTSUP;
         return 0;
@@ -167,38 +170,59 @@ class Joined_name {
     char local_[256];
 };
 
-// For a symbolic link F: its target and, when it can be examined, the
-// target's mode.
-void examine_link(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
-                  std::size_t size, bool command_line_arg) {
+// What the system calls tell of one entry, gathered apart from the table
+// so that many entries can be examined at once, then taken in by finish().
+struct Probe {
+    int status_errno = 0;  // why the status could not be fetched; 0 when it was
+    struct stat st;
+    int acl = 0;  // file_has_acl's answer (long format)
+    int acl_errno = 0;
+    bool link_read = false;  // the link's target was asked for
+    char *target = nullptr;  // the target, malloc'd, or null with target_errno
+    int target_errno = 0;
+    bool target_ok = false;  // the target could be examined
+    mode_t target_mode = 0;
+};
+
+// The system calls for one entry at AT (JOINED being its path): its status,
+// its ACL, its link target and the target's status.  Touches nothing but P,
+// so that it may run on any thread.
+void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe &p) {
     const Settings &s = settings;
-    char *target = areadlinkat_with_size(at.fd, at.file, size);
-    if (!target) {
-        file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+    if (fetch_status(at, command_line_arg, &p.st) != 0) {
+        p.status_errno = errno;
         return;
     }
-    f->linkname = table.names.copy(target);
-    free(target);
+    const bool long_format = s.format == Format::long_format;
+    if (long_format) {
+        std::string spare;
+        p.acl = file_has_acl_cache(acl_query_path(at, joined.get(), spare), p.st);
+        p.acl_errno = errno;
+    }
+    if (!S_ISLNK(p.st.st_mode) || !(long_format || s.check_symlink_color)) return;
 
+    p.link_read = true;
+    p.target = areadlinkat_with_size(at.fd, at.file, static_cast<std::size_t>(p.st.st_size));
+    if (!p.target) {
+        p.target_errno = errno;
+        return;
+    }
     if (!(s.indicator_style == Indicator_style::file_type ||
           s.indicator_style == Indicator_style::classify || s.check_symlink_color))
         return;
     // A relative target of a directory entry is relative to that directory.
     struct stat linkstats;
     int examined;
-    if (at.fd != AT_FDCWD && f->linkname[0] != '/') {
-        examined = fstatat(at.fd, f->linkname, &linkstats, 0);
+    if (at.fd != AT_FDCWD && p.target[0] != '/') {
+        examined = fstatat(at.fd, p.target, &linkstats, 0);
     } else {
-        char *linkpath = make_link_name(joined.get(), f->linkname);
+        char *linkpath = make_link_name(joined.get(), p.target);
         examined = stat(linkpath, &linkstats);
         free(linkpath);
     }
     if (examined == 0) {
-        f->linkok = true;
-        // A command-line link to a directory outside the long format is
-        // listed as itself, so its target's mode is not shown.
-        if (!command_line_arg || s.format == Format::long_format || !S_ISDIR(linkstats.st_mode))
-            f->linkmode = linkstats.st_mode;
+        p.target_ok = true;
+        p.target_mode = linkstats.st_mode;
     }
 }
 
@@ -234,37 +258,50 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
-// Fills F's status and what the output needs of it; false, after
-// reporting, when the status cannot be fetched.
-bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
-             bool command_line_arg, std::uintmax_t *blocks) {
+// Takes what P found into F, reporting what went wrong, in the order the
+// calls were made; adds F's blocks to *BLOCKS.  False when the status
+// could not be fetched.
+bool finish(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined, bool command_line_arg,
+            std::uintmax_t *blocks) {
     const Settings &s = settings;
-    struct stat st;
-    if (fetch_status(at, command_line_arg, &st) != 0) {
+    if (p.status_errno) {
+        errno = p.status_errno;
         file_failure(command_line_arg, translate("cannot access %s"), joined.get());
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, st);
-    *blocks = static_cast<std::uintmax_t>(st.st_blocks);
+    f->stat = keep_status(table, p.st);
+    *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
     const bool long_format = s.format == Format::long_format;
     if (long_format) {
-        const char *path = joined.get();
-        std::string spare;
-        const int n = file_has_acl_cache(acl_query_path(at, path, spare), st);
-        const int err = errno;
-        f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
+        f->acl_type = p.acl > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-        if (n < 0) error(0, err, "%s", quotearg_colon(path));
+        if (p.acl < 0) error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
     }
 
-    if (S_ISLNK(st.st_mode) && (long_format || s.check_symlink_color))
-        examine_link(table, f, at, joined, static_cast<std::size_t>(st.st_size), command_line_arg);
+    if (p.link_read) {
+        if (!p.target) {
+            errno = p.target_errno;
+            file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+        } else {
+            f->linkname = table.names.copy(p.target);
+            free(p.target);
+            p.target = nullptr;
+            if (p.target_ok) {
+                f->linkok = true;
+                // A command-line link to a directory outside the long format
+                // is listed as itself, so its target's mode is not shown.
+                if (!command_line_arg || long_format || !S_ISDIR(p.target_mode))
+                    f->linkmode = p.target_mode;
+            }
+        }
+    }
 
-    if (S_ISLNK(st.st_mode))
+    const mode_t mode = p.st.st_mode;
+    if (S_ISLNK(mode))
         f->filetype = symbolic_link;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(mode))
         f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
@@ -272,6 +309,46 @@ bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &j
     widen_counters(table.widths, *f->stat);
     return true;
 }
+
+// Where the entry NAME of DIRNAME is examined: relative to the open
+// directory for a directory's entry, else by its path.
+Location location_of(const Entry_table &table, const char *name, const char *dirname,
+                     Joined_name &joined) {
+    const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
+    return in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
+}
+
+// Appends F, its name copied after its index, to the table.
+void append(Entry_table &table, fileinfo f, const char *name) {
+    const std::size_t len = strlen(name);
+    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
+    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
+    memcpy(p, &index, sizeof index);
+    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
+    table.cwd_file.push_back(f);
+    table.cwd_n_used++;
+}
+
+// Removes the command-line entries that could not be examined (their name
+// cleared) and numbers the others afresh.
+void drop_unlisted(Entry_table &table) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < table.cwd_file.size(); i++) {
+        fileinfo f = table.cwd_file[i];
+        if (!f.name) continue;
+        const auto index = static_cast<std::uint32_t>(j);
+        memcpy(f.name - sizeof index, &index, sizeof index);
+        table.cwd_file[j++] = f;
+    }
+    table.cwd_file.resize(j);
+    table.cwd_n_used = j;
+}
+
+// The entries of one examination shared out among the threads this many at
+// a time, and taken in this many at a time, which bounds the memory the
+// findings take.
+constexpr std::size_t probe_task_size = 64;
+constexpr std::size_t probe_batch_size = 16384;
 
 }  // namespace
 
@@ -284,26 +361,71 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
     std::uintmax_t blocks = 0;
     if (status_needed(type, command_line_arg)) {
         Joined_name joined(dirname, name);
-        // A directory entry is examined relative to its open directory.
-        const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
-        const Location at =
-            in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
-        if (!examine(table, &f, at, joined, command_line_arg, &blocks)) {
+        Probe p;
+        probe(location_of(table, name, dirname, joined), joined, command_line_arg, p);
+        if (!finish(table, &f, p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
             widen_counters_for_unknown(table.widths);
         }
     }
-
-    const std::size_t len = strlen(name);
-    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
-    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
-    memcpy(p, &index, sizeof index);
-    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
-    table.cwd_file.push_back(f);
-    table.cwd_n_used++;
+    append(table, f, name);
     return blocks;
 }
 
+void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg) {
+    fileinfo f{};
+    f.stat = &no_status.status;
+    f.filetype = type;
+    if (status_needed(type, command_line_arg)) {
+        table.pending.push_back(static_cast<std::uint32_t>(table.cwd_file.size()));
+        table.pending_command_line = command_line_arg;
+    }
+    append(table, f, name);
+}
+
+std::uintmax_t examine_pending(Entry_table &table, const char *dirname) {
+    std::uintmax_t blocks = 0;
+    const bool command_line_arg = table.pending_command_line;
+    const bool parallel = table.pending.size() >= settings.parallel_status_threshold;
+    std::vector<Probe> probes;
+    bool dropped = false;
+    for (std::size_t start = 0; start < table.pending.size(); start += probe_batch_size) {
+        const std::size_t n = std::min(probe_batch_size, table.pending.size() - start);
+        const std::uint32_t *batch = table.pending.data() + start;
+        probes.assign(n, Probe{});
+        const auto probe_task = [&](std::size_t task) {
+            const std::size_t end = std::min(n, (task + 1) * probe_task_size);
+            for (std::size_t i = task * probe_task_size; i < end; i++) {
+                const char *name = table.cwd_file[batch[i]].name;
+                Joined_name joined(dirname, name);
+                probe(location_of(table, name, dirname, joined), joined, command_line_arg,
+                      probes[i]);
+            }
+        };
+        const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
+        if (parallel)
+            workers().run(tasks, probe_task);
+        else
+            for (std::size_t task = 0; task < tasks; task++)
+                probe_task(task);
+
+        // In the table's order, as if each entry had been examined when read.
+        for (std::size_t i = 0; i < n; i++) {
+            fileinfo *f = &table.cwd_file[batch[i]];
+            Joined_name joined(dirname, f->name);
+            if (finish(table, f, probes[i], joined, command_line_arg, &blocks)) continue;
+            if (command_line_arg) {
+                f->name = nullptr;  // not listed
+                dropped = true;
+            } else {
+                widen_counters_for_unknown(table.widths);
+            }
+        }
+    }
+    table.pending.clear();
+    if (dropped) drop_unlisted(table);
+    return blocks;
+}
 void sort_files(Entry_table &table) {
     const std::size_t n = table.cwd_file.size();
     // The sort needs n / 2 slots of scratch space behind the n entries.
@@ -341,6 +463,7 @@ void extract_dirs_from_files(Entry_table &table, const char *dirname, bool comma
 
 void clear_files(Entry_table &table) {
     table.cwd_file.clear();
+    table.pending.clear();
     table.cwd_n_used = 0;
     table.widths = {};
     table.names.reset();

@@ -130,6 +130,10 @@ struct Entry_table {
     Arena statuses;  // status records
     // The directory being read, for status calls relative to it.
     int dir_fd = -1;
+    // The entries added by add_file whose status examine_pending is to fetch,
+    // by index, and whether they are command-line names.
+    std::vector<std::uint32_t> pending;
+    bool pending_command_line = false;
 };
 
 // Adds NAME (found in DIRNAME, "" for command-line names) to the table,
@@ -138,6 +142,17 @@ struct Entry_table {
 // name that cannot be examined is reported and not added.
 std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname);
+
+// Adds NAME as gobble_file does, but leaves fetching its status, when it is
+// needed, to examine_pending, which does so for many entries at once (in
+// parallel when there are enough).  Between the two the entry is incomplete:
+// nothing else may read the table.
+void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg);
+// Examines the entries add_file left (found in DIRNAME, "" for command-line
+// names), with every report and width exactly as gobble_file would have made
+// them one by one, and drops the command-line names that cannot be examined.
+// Returns their allocated size in 512-byte blocks.
+std::uintmax_t examine_pending(Entry_table &table, const char *dirname);
 
 // Orders the entries into sorted_file; also needed when no order is asked
 // for, because it builds the vector.
