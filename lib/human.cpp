@@ -156,6 +156,16 @@ std::uintmax_t default_block_size() {
 
 char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_block_size,
                      std::uintmax_t to_block_size) {
+    // The usual case, a count in its own unit: its digits alone.
+    if (opts == 0 && from_block_size == to_block_size) {
+        char *p = buf + LONGEST_HUMAN_READABLE - 1 - suffix_length_max;
+        *p = '\0';
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+        } while ((n /= 10) != 0);
+        return p;
+    }
+
     int inexact_style = opts & (human_round_to_nearest | human_floor | human_ceiling);
     unsigned base = opts & human_base_1024 ? 1024 : 1000;
     int exponent = -1;

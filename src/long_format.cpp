@@ -136,12 +136,22 @@ class Line {
         buf_[len_++] = c;
     }
     void put_spaces(long n) {
-        for (; n > 0; n--)
-            put(' ');
+        if (n <= 0) return;
+        const auto count = static_cast<std::size_t>(n);
+        if (size - len_ < count) {
+            flush();
+            if (size < count) {
+                vek::put_spaces(n);
+                written_ += count;
+                return;
+            }
+        }
+        memset(buf_ + len_, ' ', count);
+        len_ += count;
     }
     // TEXT right-aligned by display width in WIDTH columns, and a space.
-    void put_right_aligned(const char *text, int width) {
-        put_spaces(static_cast<long>(width) - ostra_mbswidth(text, 0));
+    void put_right_aligned(const char *text, int text_width, int width) {
+        put_spaces(static_cast<long>(width) - text_width);
         put(text);
         put(' ');
     }
@@ -218,7 +228,12 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
     char numbuf[frill_bufsize];
     if (s.print_inode)
         line.put_right_aligned_bytes(format_inode(numbuf, sizeof numbuf, f), w.inode_number_width);
-    if (s.print_block_size) line.put_right_aligned(block_size_text(f, numbuf), w.block_size_width);
+    if (s.print_block_size) {
+        const char *blocks = block_size_text(f, numbuf);
+        line.put_right_aligned(blocks,
+                               f->stat_ok ? human_text_width(blocks, s.human_output_opts) : 1,
+                               w.block_size_width);
+    }
     put_mode(line, w, f);
     line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
                                  w.nlink_width);
@@ -258,7 +273,9 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
             !f->stat_ok ? "?"
                         : human_readable(static_cast<std::uintmax_t>(st.st_size), numbuf,
                                          s.file_human_output_opts, 1, s.file_output_block_size);
-        line.put_right_aligned(size, w.file_size_width);
+        line.put_right_aligned(size,
+                               f->stat_ok ? human_text_width(size, s.file_human_output_opts) : 1,
+                               w.file_size_width);
     }
 }
 

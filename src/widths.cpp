@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "entries.h"
 #include "human.h"
@@ -18,7 +19,7 @@ namespace {
 
 int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
     char buf[LONGEST_HUMAN_READABLE + 1];
-    return ostra_mbswidth(human_readable(n, buf, opts, from, to), 0);
+    return human_text_width(human_readable(n, buf, opts, from, to), opts);
 }
 
 // The display width of NAME, or of ID's digits when there is no name.
@@ -35,6 +36,12 @@ struct Last_id {
 };
 
 }  // namespace
+
+int human_text_width(const char *text, int opts) {
+    // Without the locale's separators and decimal point the text is ASCII.
+    if (!(opts & (human_group_digits | human_autoscale))) return static_cast<int>(strlen(text));
+    return ostra_mbswidth(text, 0);
+}
 
 Id_column user_column(uid_t u) {
     static Last_id<uid_t> last;
