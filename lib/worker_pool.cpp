@@ -67,7 +67,37 @@ void Worker_pool::work() {
     }
 }
 
+void Worker_pool::start(std::size_t n, std::function<void(std::size_t)> task) {
+    wait();
+    if (workers_.empty()) {
+        for (std::size_t i = 0; i < n; i++)
+            task(i);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_task_ = std::move(task);
+        task_ = &started_task_;
+        n_ = n;
+        next_ = 0;
+        busy_ = static_cast<unsigned>(workers_.size());
+        generation_++;
+    }
+    started_ = true;
+    job_started_.notify_all();
+}
+
+void Worker_pool::wait() {
+    if (!started_) return;
+    started_ = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_done_.wait(lock, [&] { return busy_ == 0; });
+    task_ = nullptr;
+    started_task_ = nullptr;
+}
+
 void Worker_pool::run(std::size_t n, const std::function<void(std::size_t)> &task) {
+    wait();
     if (n == 0) return;
     if (workers_.empty() || n == 1) {
         for (std::size_t i = 0; i < n; i++)

@@ -28,6 +28,13 @@ class Worker_pool {
     // Calls TASK(i) once for every i below N and returns when all calls have.
     void run(std::size_t n, const std::function<void(std::size_t)> &task);
 
+    // Starts the calls of TASK(i) for every i below N on the workers alone
+    // and returns at once (without workers, after making the calls itself);
+    // wait() returns when they are done.  A job started so must be waited
+    // for before the next one.
+    void start(std::size_t n, std::function<void(std::size_t)> task);
+    void wait();
+
   private:
     void work();
     // Takes tasks of the current job until none is left.
@@ -39,6 +46,8 @@ class Worker_pool {
     std::uint64_t generation_ = 0;  // counts the jobs started
     bool stopping_ = false;
     const std::function<void(std::size_t)> *task_ = nullptr;
+    std::function<void(std::size_t)> started_task_;  // the task start() keeps
+    bool started_ = false;
     std::size_t n_ = 0;
     std::size_t next_ = 0;  // the next task to hand out
     unsigned busy_ = 0;     // workers still in the current job

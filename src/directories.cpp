@@ -227,7 +227,7 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         if (next) {
             if (!file_ignored(next->d_name)) {
                 if (!streaming) {
-                    add_file(table, next->d_name, type_of_dirent(next), false);
+                    add_file(table, next->d_name, type_of_dirent(next), false, name);
                 } else {
                     total_blocks +=
                         gobble_file(table, next->d_name, type_of_dirent(next), false, name);
@@ -239,7 +239,7 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
             }
         } else if (errno != 0) {
             const int err = errno;
-            total_blocks += examine_pending(table, name);
+            total_blocks += examine_pending(table);
             errno = err;
             file_failure(command_line_arg, translate("reading directory %s"), name);
             if (err != EOVERFLOW) break;
@@ -248,7 +248,7 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         }
         process_signals();
     }
-    total_blocks += examine_pending(table, name);
+    total_blocks += examine_pending(table);
     table.dir_fd = -1;
     return total_blocks;
 }

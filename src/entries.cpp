@@ -310,12 +310,11 @@ bool finish(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined, bool
     return true;
 }
 
-// Where the entry NAME of DIRNAME is examined: relative to the open
-// directory for a directory's entry, else by its path.
-Location location_of(const Entry_table &table, const char *name, const char *dirname,
-                     Joined_name &joined) {
-    const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
-    return in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
+// Where the entry NAME of DIRNAME is examined: relative to the directory
+// open on DIR_FD for a directory's entry, else by its path.
+Location location_of(int dir_fd, const char *name, const char *dirname, Joined_name &joined) {
+    const bool in_dir = dirname[0] != '\0' && name[0] != '/' && dir_fd >= 0;
+    return in_dir ? Location{dir_fd, name} : Location{AT_FDCWD, joined.get()};
 }
 
 // Appends F, its name copied after its index, to the table.
@@ -345,10 +344,8 @@ void drop_unlisted(Entry_table &table) {
 }
 
 // The entries of one examination shared out among the threads this many at
-// a time, and taken in this many at a time, which bounds the memory the
-// findings take.
+// a time.
 constexpr std::size_t probe_task_size = 64;
-constexpr std::size_t probe_batch_size = 16384;
 
 }  // namespace
 
@@ -362,7 +359,7 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
     if (status_needed(type, command_line_arg)) {
         Joined_name joined(dirname, name);
         Probe p;
-        probe(location_of(table, name, dirname, joined), joined, command_line_arg, p);
+        probe(location_of(table.dir_fd, name, dirname, joined), joined, command_line_arg, p);
         if (!finish(table, &f, p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
             widen_counters_for_unknown(table.widths);
@@ -372,60 +369,139 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
     return blocks;
 }
 
-void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg) {
+// The entries whose system calls run on the worker threads while the
+// directory is still being read, and what those calls found.
+struct Examination {
+    std::vector<std::uint32_t> indexes;  // in the table
+    std::vector<const char *> names;
+    std::vector<Probe> probes;
+    const char *dirname = "";
+    int dir_fd = -1;
+    bool command_line_arg = false;
+    std::uintmax_t blocks = 0;
+    bool dropped = false;
+    bool in_flight = false;
+};
+
+namespace {
+
+// Once this many entries wait, the workers examine them while more are read.
+constexpr std::size_t examine_ahead = 4096;
+
+// Probes the N entries NAMES[I] of DIRNAME into PROBES[I], in tasks of
+// probe_task_size entries that RUN_TASKS carries out.
+template <typename Run_tasks>
+void probe_entries(const char *const *names, std::size_t n, const char *dirname, int dir_fd,
+                   bool command_line_arg, Probe *probes, Run_tasks run_tasks) {
+    const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
+    run_tasks(tasks, [=](std::size_t task) {
+        const std::size_t end = std::min(n, (task + 1) * probe_task_size);
+        for (std::size_t i = task * probe_task_size; i < end; i++) {
+            Joined_name joined(dirname, names[i]);
+            probe(location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
+                  probes[i]);
+        }
+    });
+}
+
+// Takes in, in the table's order, what was found for the entries at INDEXES.
+void finish_entries(Entry_table &table, Examination &x, const std::uint32_t *indexes, Probe *probes,
+                    std::size_t n) {
+    for (std::size_t i = 0; i < n; i++) {
+        fileinfo *f = &table.cwd_file[indexes[i]];
+        Joined_name joined(x.dirname, f->name);
+        if (finish(table, f, probes[i], joined, x.command_line_arg, &x.blocks)) continue;
+        if (x.command_line_arg) {
+            f->name = nullptr;  // not listed
+            x.dropped = true;
+        } else {
+            widen_counters_for_unknown(table.widths);
+        }
+    }
+}
+
+// Waits for the entries on the workers and takes them in.
+void land(Entry_table &table, Examination &x) {
+    if (!x.in_flight) return;
+    workers().wait();
+    x.in_flight = false;
+    finish_entries(table, x, x.indexes.data(), x.probes.data(), x.indexes.size());
+}
+
+// Sends the waiting entries to the workers, after taking in those sent
+// before them.
+void send_ahead(Entry_table &table, Examination &x) {
+    land(table, x);
+    x.indexes.swap(table.pending);
+    table.pending.clear();
+    x.names.resize(x.indexes.size());
+    for (std::size_t i = 0; i < x.indexes.size(); i++)
+        x.names[i] = table.cwd_file[x.indexes[i]].name;
+    x.probes.assign(x.indexes.size(), Probe{});
+    probe_entries(x.names.data(), x.names.size(), x.dirname, x.dir_fd, x.command_line_arg,
+                  x.probes.data(),
+                  [](std::size_t tasks, auto task) { workers().start(tasks, task); });
+    x.in_flight = true;
+}
+
+}  // namespace
+
+Entry_table::Entry_table() = default;
+Entry_table::~Entry_table() = default;
+
+void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg,
+              const char *dirname) {
     fileinfo f{};
     f.stat = &no_status.status;
     f.filetype = type;
-    if (status_needed(type, command_line_arg)) {
+    const bool needed = status_needed(type, command_line_arg);
+    if (needed) {
+        if (!table.examination) {
+            table.examination = std::make_unique<Examination>();
+            table.examination->dirname = dirname;
+            table.examination->dir_fd = table.dir_fd;
+            table.examination->command_line_arg = command_line_arg;
+        }
         table.pending.push_back(static_cast<std::uint32_t>(table.cwd_file.size()));
-        table.pending_command_line = command_line_arg;
     }
     append(table, f, name);
+    if (needed && table.pending.size() >= examine_ahead && settings.threads > 1)
+        send_ahead(table, *table.examination);
 }
 
-std::uintmax_t examine_pending(Entry_table &table, const char *dirname) {
-    std::uintmax_t blocks = 0;
-    const bool command_line_arg = table.pending_command_line;
-    const bool parallel = table.pending.size() >= settings.parallel_status_threshold;
+std::uintmax_t examine_pending(Entry_table &table) {
+    if (!table.examination) return 0;
+    Examination &x = *table.examination;
+    land(table, x);
+    const std::size_t n = table.pending.size();
+    const bool parallel = n >= settings.parallel_status_threshold;
+    // A part at a time, so that what is found takes little memory.
+    std::vector<const char *> names;
     std::vector<Probe> probes;
-    bool dropped = false;
-    for (std::size_t start = 0; start < table.pending.size(); start += probe_batch_size) {
-        const std::size_t n = std::min(probe_batch_size, table.pending.size() - start);
-        const std::uint32_t *batch = table.pending.data() + start;
-        probes.assign(n, Probe{});
-        const auto probe_task = [&](std::size_t task) {
-            const std::size_t end = std::min(n, (task + 1) * probe_task_size);
-            for (std::size_t i = task * probe_task_size; i < end; i++) {
-                const char *name = table.cwd_file[batch[i]].name;
-                Joined_name joined(dirname, name);
-                probe(location_of(table, name, dirname, joined), joined, command_line_arg,
-                      probes[i]);
-            }
-        };
-        const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
-        if (parallel)
-            workers().run(tasks, probe_task);
-        else
-            for (std::size_t task = 0; task < tasks; task++)
-                probe_task(task);
-
-        // In the table's order, as if each entry had been examined when read.
-        for (std::size_t i = 0; i < n; i++) {
-            fileinfo *f = &table.cwd_file[batch[i]];
-            Joined_name joined(dirname, f->name);
-            if (finish(table, f, probes[i], joined, command_line_arg, &blocks)) continue;
-            if (command_line_arg) {
-                f->name = nullptr;  // not listed
-                dropped = true;
-            } else {
-                widen_counters_for_unknown(table.widths);
-            }
-        }
+    for (std::size_t start = 0; start < n; start += examine_ahead) {
+        const std::size_t part = std::min(examine_ahead, n - start);
+        const std::uint32_t *indexes = table.pending.data() + start;
+        names.resize(part);
+        for (std::size_t i = 0; i < part; i++)
+            names[i] = table.cwd_file[indexes[i]].name;
+        probes.assign(part, Probe{});
+        probe_entries(names.data(), part, x.dirname, x.dir_fd, x.command_line_arg, probes.data(),
+                      [parallel](std::size_t tasks, auto task) {
+                          if (parallel)
+                              workers().run(tasks, task);
+                          else
+                              for (std::size_t i = 0; i < tasks; i++)
+                                  task(i);
+                      });
+        finish_entries(table, x, indexes, probes.data(), part);
     }
     table.pending.clear();
-    if (dropped) drop_unlisted(table);
+    const std::uintmax_t blocks = x.blocks;
+    if (x.dropped) drop_unlisted(table);
+    table.examination.reset();
     return blocks;
 }
+
 void sort_files(Entry_table &table) {
     const std::size_t n = table.cwd_file.size();
     // The sort needs n / 2 slots of scratch space behind the n entries.

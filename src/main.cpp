@@ -45,8 +45,8 @@ int main(int argc, char **argv) {
             queue_directory(".", nullptr, true);
     } else {
         for (int j = i; j < argc; j++)
-            add_file(table, argv[j], Filetype::unknown, true);
-        examine_pending(table, "");
+            add_file(table, argv[j], Filetype::unknown, true, "");
+        examine_pending(table);
     }
 
     if (table.cwd_n_used != 0) {
