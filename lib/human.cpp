@@ -1,5 +1,6 @@
 #include "human.h"
 
+#include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
 #include <stdio.h>
@@ -182,14 +183,17 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
     const char *thousands_sep = "";
     const char *grouping = "";
     if (!exact || (opts & (human_autoscale | human_group_digits))) {
-        const lconv *l = localeconv();
-        std::size_t pointlen = strlen(l->decimal_point);
+        // What localeconv gives, read without its shared result record.
+        const char *point = nl_langinfo(RADIXCHAR);
+        std::size_t pointlen = strlen(point);
         if (0 < pointlen && pointlen <= locale_text_max) {
-            decimal_point = l->decimal_point;
+            decimal_point = point;
             decimal_pointlen = pointlen;
         }
-        grouping = l->grouping;
-        if (strlen(l->thousands_sep) <= locale_text_max) thousands_sep = l->thousands_sep;
+        grouping = nl_langinfo(GROUPING);
+        if (*grouping == '\177' || *grouping == '\377') grouping = "";
+        const char *sep = nl_langinfo(THOUSEP);
+        if (strlen(sep) <= locale_text_max) thousands_sep = sep;
     }
 
     // The number is built right to left, ending where the suffix starts.

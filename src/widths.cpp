@@ -44,7 +44,7 @@ int human_text_width(const char *text, int opts) {
 }
 
 Id_column user_column(uid_t u) {
-    static Last_id<uid_t> last;
+    thread_local Last_id<uid_t> last;
     if (!last.known || last.id != u) {
         const char *name = settings.numeric_ids ? nullptr : getuser(u);
         last = {true, u, {name, name_or_id_width(name, u)}};
@@ -53,7 +53,7 @@ Id_column user_column(uid_t u) {
 }
 
 Id_column group_column(gid_t g) {
-    static Last_id<gid_t> last;
+    thread_local Last_id<gid_t> last;
     if (!last.known || last.id != g) {
         const char *name = settings.numeric_ids ? nullptr : getgroup(g);
         last = {true, g, {name, name_or_id_width(name, g)}};
