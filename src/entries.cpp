@@ -375,7 +375,7 @@ struct Examination {
     std::vector<std::uint32_t> indexes;  // in the table
     std::vector<const char *> names;
     std::vector<Probe> probes;
-    const char *dirname = "";
+    std::string dirname;  // a copy: the caller's text may go before the examination
     int dir_fd = -1;
     bool command_line_arg = false;
     std::uintmax_t blocks = 0;
@@ -409,7 +409,7 @@ void finish_entries(Entry_table &table, Examination &x, const std::uint32_t *ind
                     std::size_t n) {
     for (std::size_t i = 0; i < n; i++) {
         fileinfo *f = &table.cwd_file[indexes[i]];
-        Joined_name joined(x.dirname, f->name);
+        Joined_name joined(x.dirname.c_str(), f->name);
         if (finish(table, f, probes[i], joined, x.command_line_arg, &x.blocks)) continue;
         if (x.command_line_arg) {
             f->name = nullptr;  // not listed
@@ -438,7 +438,7 @@ void send_ahead(Entry_table &table, Examination &x) {
     for (std::size_t i = 0; i < x.indexes.size(); i++)
         x.names[i] = table.cwd_file[x.indexes[i]].name;
     x.probes.assign(x.indexes.size(), Probe{});
-    probe_entries(x.names.data(), x.names.size(), x.dirname, x.dir_fd, x.command_line_arg,
+    probe_entries(x.names.data(), x.names.size(), x.dirname.c_str(), x.dir_fd, x.command_line_arg,
                   x.probes.data(),
                   [](std::size_t tasks, auto task) { workers().start(tasks, task); });
     x.in_flight = true;
@@ -485,8 +485,8 @@ std::uintmax_t examine_pending(Entry_table &table) {
         for (std::size_t i = 0; i < part; i++)
             names[i] = table.cwd_file[indexes[i]].name;
         probes.assign(part, Probe{});
-        probe_entries(names.data(), part, x.dirname, x.dir_fd, x.command_line_arg, probes.data(),
-                      [parallel](std::size_t tasks, auto task) {
+        probe_entries(names.data(), part, x.dirname.c_str(), x.dir_fd, x.command_line_arg,
+                      probes.data(), [parallel](std::size_t tasks, auto task) {
                           if (parallel)
                               workers().run(tasks, task);
                           else
@@ -540,6 +540,7 @@ void extract_dirs_from_files(Entry_table &table, const char *dirname, bool comma
 void clear_files(Entry_table &table) {
     table.cwd_file.clear();
     table.pending.clear();
+    table.examination.reset();
     table.cwd_n_used = 0;
     table.widths = {};
     table.names.reset();

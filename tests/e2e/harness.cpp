@@ -515,8 +515,10 @@ std::vector<std::string> Command::argv() const {
 std::vector<std::string> Command::environment() const {
     std::vector<std::pair<std::string, std::string>> vars = {
         {"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}, {"TZ", "UTC"}};
-    // The threads the whole suite is run with, when the test runner sets them.
-    if (const char *threads = std::getenv("VEK_THREADS")) vars.emplace_back("VEK_THREADS", threads);
+#ifdef VEK_TEST_THREADS
+    // The threads this build's suite lists with.
+    vars.emplace_back("VEK_THREADS", VEK_TEST_THREADS);
+#endif
     for (const auto &change : env_changes_) {
         // Plain references, not a structured binding: clang 14 cannot capture
         // a binding in a lambda.
