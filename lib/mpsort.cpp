@@ -1,6 +1,8 @@
 #include "mpsort.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "worker_pool.h"
@@ -80,21 +82,41 @@ void mpsort(const void **base, std::size_t n, comparison_function cmp) {
 
 namespace {
 
-// Merges the sorted runs BASE[0..N1-1] and BASE[N1..N-1] in place, with the
-// first run copied to TMP; ties take the first run's element.
-void merge_runs(const void **base, std::size_t n1, std::size_t n, const void **tmp,
-                comparison_function cmp) {
-    memcpy(tmp, base, n1 * sizeof *base);
-    std::size_t i1 = 0;
-    std::size_t i2 = n1;
-    std::size_t out = 0;
-    while (i1 < n1 && i2 < n) {
-        if (cmp(tmp[i1], base[i2]) > 0)
-            base[out++] = base[i2++];
+// How many of the first D elements of the stable merge of A (NA elements)
+// and B (NB) come from A: ties take A's element first.
+std::size_t co_rank(const void *const *a, std::size_t na, const void *const *b, std::size_t nb,
+                    std::size_t d, comparison_function cmp) {
+    std::size_t lo = d > nb ? d - nb : 0;
+    std::size_t hi = d < na ? d : na;
+    while (lo < hi) {
+        const std::size_t i = lo + (hi - lo) / 2;
+        // A[i] goes before B[d - i - 1]: more of A is taken.
+        if (cmp(a[i], b[d - i - 1]) <= 0)
+            lo = i + 1;
         else
-            base[out++] = tmp[i1++];
+            hi = i;
     }
-    if (i1 < n1) memcpy(base + out, tmp + i1, (n1 - i1) * sizeof *base);
+    return lo;
+}
+
+// Merges the outputs D_LO to D_HI of the stable merge of A and B into OUT.
+void merge_part(const void *const *a, std::size_t na, const void *const *b, std::size_t nb,
+                std::size_t d_lo, std::size_t d_hi, const void **out, comparison_function cmp) {
+    std::size_t i = co_rank(a, na, b, nb, d_lo, cmp);
+    std::size_t j = d_lo - i;
+    const std::size_t i_end = co_rank(a, na, b, nb, d_hi, cmp);
+    const std::size_t j_end = d_hi - i_end;
+    std::size_t o = d_lo;
+    while (i < i_end && j < j_end) {
+        if (cmp(a[i], b[j]) > 0)
+            out[o++] = b[j++];
+        else
+            out[o++] = a[i++];
+    }
+    while (i < i_end)
+        out[o++] = a[i++];
+    while (j < j_end)
+        out[o++] = b[j++];
 }
 
 }  // namespace
@@ -117,12 +139,30 @@ void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, 
         const std::size_t lo = bound(i);
         mpsort_with_tmp(base + lo, bound(i + 1) - lo, scratch.data() + lo, cmp);
     });
+    // Each round merges pairs of runs from one buffer into the other, every
+    // merge cut into parts that the threads make at once.
+    const void **from = base;
+    const void **to = scratch.data();
     for (std::size_t width = 1; width < runs; width *= 2) {
-        pool.run(runs / (2 * width), [&](std::size_t j) {
+        const std::size_t merges = runs / (2 * width);
+        const std::size_t parts = 2 * width;  // all threads busy in every round
+        pool.run(merges * parts, [&](std::size_t task) {
+            const std::size_t j = task / parts;
+            const std::size_t part = task % parts;
             const std::size_t lo = bound(2 * width * j);
             const std::size_t mid = bound(2 * width * j + width);
             const std::size_t hi = bound(2 * width * (j + 1));
-            merge_runs(base + lo, mid - lo, hi - lo, scratch.data() + lo, cmp);
+            const std::size_t total = hi - lo;
+            merge_part(from + lo, mid - lo, from + mid, hi - mid, total * part / parts,
+                       total * (part + 1) / parts, to + lo, cmp);
+        });
+        std::swap(from, to);
+    }
+    if (from != base) {
+        const std::size_t chunk = (n + runs - 1) / runs;
+        pool.run(runs, [&](std::size_t i) {
+            const std::size_t lo = i * chunk;
+            if (lo < n) memcpy(base + lo, from + lo, (std::min(n, lo + chunk) - lo) * sizeof *base);
         });
     }
 }
