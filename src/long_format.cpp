@@ -185,11 +185,13 @@ class Line {
     }
 
   private:
-    static thread_local char buf_[size];
+    // One buffer for each thread that formats lines, found once a line.
+    static thread_local char thread_buffer[size];
+    char *const buf_ = thread_buffer;
     std::size_t len_ = 0;
     std::size_t written_ = 0;
 };
-thread_local char Line::buf_[Line::size];
+thread_local char Line::thread_buffer[Line::size];
 
 // The name column of an owner, group, author or context: NAME left-aligned
 // in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
