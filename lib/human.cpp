@@ -1,5 +1,6 @@
 #include "human.h"
 
+#include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
 #include <stdio.h>
@@ -156,6 +157,16 @@ std::uintmax_t default_block_size() {
 
 char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_block_size,
                      std::uintmax_t to_block_size) {
+    // The usual case, a count in its own unit: its digits alone.
+    if (opts == 0 && from_block_size == to_block_size) {
+        char *p = buf + LONGEST_HUMAN_READABLE - 1 - suffix_length_max;
+        *p = '\0';
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+        } while ((n /= 10) != 0);
+        return p;
+    }
+
     int inexact_style = opts & (human_round_to_nearest | human_floor | human_ceiling);
     unsigned base = opts & human_base_1024 ? 1024 : 1000;
     int exponent = -1;
@@ -172,14 +183,17 @@ char *human_readable(std::uintmax_t n, char *buf, int opts, std::uintmax_t from_
     const char *thousands_sep = "";
     const char *grouping = "";
     if (!exact || (opts & (human_autoscale | human_group_digits))) {
-        const lconv *l = localeconv();
-        std::size_t pointlen = strlen(l->decimal_point);
+        // What localeconv gives, read without its shared result record.
+        const char *point = nl_langinfo(RADIXCHAR);
+        std::size_t pointlen = strlen(point);
         if (0 < pointlen && pointlen <= locale_text_max) {
-            decimal_point = l->decimal_point;
+            decimal_point = point;
             decimal_pointlen = pointlen;
         }
-        grouping = l->grouping;
-        if (strlen(l->thousands_sep) <= locale_text_max) thousands_sep = l->thousands_sep;
+        grouping = nl_langinfo(GROUPING);
+        if (*grouping == '\177' || *grouping == '\377') grouping = "";
+        const char *sep = nl_langinfo(THOUSEP);
+        if (strlen(sep) <= locale_text_max) thousands_sep = sep;
     }
 
     // The number is built right to left, ending where the suffix starts.

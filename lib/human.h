@@ -1,7 +1,8 @@
 // Conversion of a count of units of one size into text in units of another
 // size: exact when integer arithmetic allows, optionally scaled to a power of
 // 1000 or 1024 with a unit letter, rounded as asked, and with the locale's
-// digit grouping.  Also the parsing of block-size texts.
+// digit grouping.  Also the parsing of block-size texts.  human_readable may
+// run on several threads at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>

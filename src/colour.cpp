@@ -208,12 +208,20 @@ struct Suffix_index {
     std::vector<const color_ext_type *> rules;  // newest first
     std::vector<std::size_t> by_last_byte[256];
     std::size_t first_empty = SIZE_MAX;  // an empty suffix matches every name
+
+    // In place: a fresh index is too big for a small stack.
+    void clear() {
+        rules.clear();
+        for (std::vector<std::size_t> &list : by_last_byte)
+            list.clear();
+        first_empty = SIZE_MAX;
+    }
 };
 Suffix_index suffix_index;
 
 void build_suffix_index() {
     Suffix_index &x = suffix_index;
-    x = {};
+    x.clear();
     for (const color_ext_type *e = color_ext_list; e; e = e->next) {
         const std::size_t i = x.rules.size();
         x.rules.push_back(e);
@@ -458,7 +466,7 @@ void forget_colour_configuration() {
     free(color_buf);
     color_buf = nullptr;
     free_color_ext_list();
-    suffix_index = {};
+    suffix_index.clear();
     indicator_table = builtin_indicators;
 }
 

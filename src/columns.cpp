@@ -210,11 +210,7 @@ void print_current_files(const Entry_table &t) {
             print_with_commas(t);
             break;
         case Format::long_format:
-            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
-                set_normal_color();
-                print_long_format(t.widths, t.sorted_file[i]);
-                put_counted('\n');
-            }
+            print_long_lines(t);
             break;
     }
 }

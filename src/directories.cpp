@@ -214,7 +214,10 @@ bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
 }
 
 // Reads the entries of DIR into TABLE; returns their total allocated size
-// in 512-byte blocks.
+// in 512-byte blocks.  Unsorted one-per-line listings write each entry as
+// it is read; other listings examine the entries when they are all read,
+// and before a reading error is reported, so that every report comes in
+// the order of the entries.
 std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
                               bool command_line_arg) {
     std::uintmax_t total_blocks = 0;
@@ -225,16 +228,21 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         const dirent *next = readdir(dirp);
         if (next) {
             if (!file_ignored(next->d_name)) {
-                total_blocks += gobble_file(table, next->d_name, type_of_dirent(next), false, name);
-                // Unsorted, one a line: each entry is written as it is read.
-                if (streaming && !table.cwd_file.empty()) {
-                    print_entry_line(table.widths, &table.cwd_file[0]);
-                    clear_files(table);
+                if (!streaming) {
+                    add_file(table, next->d_name, type_of_dirent(next), false, name);
+                } else {
+                    total_blocks +=
+                        gobble_file(table, next->d_name, type_of_dirent(next), false, name);
+                    if (!table.cwd_file.empty()) {
+                        print_entry_line(table.widths, &table.cwd_file[0]);
+                        clear_files(table);
+                    }
                 }
             }
         } else if (errno != 0) {
-            // Reporting may change errno.
             const int err = errno;
+            total_blocks += examine_pending(table);
+            errno = err;
             file_failure(command_line_arg, translate("reading directory %s"), name);
             if (err != EOVERFLOW) break;
         } else {
@@ -242,6 +250,7 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         }
         process_signals();
     }
+    total_blocks += examine_pending(table);
     table.dir_fd = -1;
     return total_blocks;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "settings.h"
 #include "sorting.h"
 #include "translate.h"
+#include "workers.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -48,7 +50,8 @@ bool errno_unsupported(int err) {
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
 int file_has_acl_cache(const char *file, const struct stat &st) {
-    static dev_t unsupported_device;
+    // One for each thread that examines files: asking again changes no answer.
+    thread_local dev_t unsupported_device;
     if (st.st_dev == unsupported_device) {
         errno = ENOTSUP;
         return 0;
@@ -168,38 +171,59 @@ class Joined_name {
     char local_[256];
 };
 
-// For a symbolic link F: its target and, when it can be examined, the
-// target's mode.
-void examine_link(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
-                  std::size_t size, bool command_line_arg) {
+// What the system calls tell of one entry, gathered apart from the table
+// so that many entries can be examined at once, then taken in by finish().
+struct Probe {
+    int status_errno = 0;  // why the status could not be fetched; 0 when it was
+    struct stat st;
+    int acl = 0;  // file_has_acl's answer (long format)
+    int acl_errno = 0;
+    bool link_read = false;  // the link's target was asked for
+    char *target = nullptr;  // the target, malloc'd, or null with target_errno
+    int target_errno = 0;
+    bool target_ok = false;  // the target could be examined
+    mode_t target_mode = 0;
+};
+
+// The system calls for one entry at AT (JOINED being its path): its status,
+// its ACL, its link target and the target's status.  Touches nothing but P,
+// so that it may run on any thread.
+void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe &p) {
     const Settings &s = settings;
-    char *target = areadlinkat_with_size(at.fd, at.file, size);
-    if (!target) {
-        file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+    if (fetch_status(at, command_line_arg, &p.st) != 0) {
+        p.status_errno = errno;
         return;
     }
-    f->linkname = table.names.copy(target);
-    free(target);
+    const bool long_format = s.format == Format::long_format;
+    if (long_format) {
+        std::string spare;
+        p.acl = file_has_acl_cache(acl_query_path(at, joined.get(), spare), p.st);
+        p.acl_errno = errno;
+    }
+    if (!S_ISLNK(p.st.st_mode) || !(long_format || s.check_symlink_color)) return;
 
+    p.link_read = true;
+    p.target = areadlinkat_with_size(at.fd, at.file, static_cast<std::size_t>(p.st.st_size));
+    if (!p.target) {
+        p.target_errno = errno;
+        return;
+    }
     if (!(s.indicator_style == Indicator_style::file_type ||
           s.indicator_style == Indicator_style::classify || s.check_symlink_color))
         return;
     // A relative target of a directory entry is relative to that directory.
     struct stat linkstats;
     int examined;
-    if (at.fd != AT_FDCWD && f->linkname[0] != '/') {
-        examined = fstatat(at.fd, f->linkname, &linkstats, 0);
+    if (at.fd != AT_FDCWD && p.target[0] != '/') {
+        examined = fstatat(at.fd, p.target, &linkstats, 0);
     } else {
-        char *linkpath = make_link_name(joined.get(), f->linkname);
+        char *linkpath = make_link_name(joined.get(), p.target);
         examined = stat(linkpath, &linkstats);
         free(linkpath);
     }
     if (examined == 0) {
-        f->linkok = true;
-        // A command-line link to a directory outside the long format is
-        // listed as itself, so its target's mode is not shown.
-        if (!command_line_arg || s.format == Format::long_format || !S_ISDIR(linkstats.st_mode))
-            f->linkmode = linkstats.st_mode;
+        p.target_ok = true;
+        p.target_mode = linkstats.st_mode;
     }
 }
 
@@ -235,40 +259,53 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
-// Fills F's status and what the output needs of it; false, after
-// reporting, when the status cannot be fetched.
-bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &joined,
-             bool command_line_arg, std::uintmax_t *blocks) {
+// Takes what P found into F, reporting what went wrong, in the order the
+// calls were made; adds F's blocks to *BLOCKS.  False when the status
+// could not be fetched.
+bool finish(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined, bool command_line_arg,
+            std::uintmax_t *blocks) {
     const Settings &s = settings;
-    struct stat st;
-    if (fetch_status(at, command_line_arg, &st) != 0) {
+    if (p.status_errno) {
+        errno = p.status_errno;
         file_failure(command_line_arg, translate("cannot access %s"), joined.get());
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, st);
-    *blocks = static_cast<std::uintmax_t>(st.st_blocks);
+    f->stat = keep_status(table, p.st);
+    *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
     const bool long_format = s.format == Format::long_format;
     if (long_format) {
-        const char *path = joined.get();
-        std::string spare;
-        const int n = file_has_acl_cache(acl_query_path(at, path, spare), st);
-        const int err = errno;
-        f->acl_type = n > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
+        f->acl_type = p.acl > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-        if (n < 0) {
+        if (p.acl < 0) {
             flush_stdout();
-            error(0, err, "%s", quotearg_colon(path));
+            error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
         }
     }
 
-    if (S_ISLNK(st.st_mode) && (long_format || s.check_symlink_color))
-        examine_link(table, f, at, joined, static_cast<std::size_t>(st.st_size), command_line_arg);
+    if (p.link_read) {
+        if (!p.target) {
+            errno = p.target_errno;
+            file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+        } else {
+            f->linkname = table.names.copy(p.target);
+            free(p.target);
+            p.target = nullptr;
+            if (p.target_ok) {
+                f->linkok = true;
+                // A command-line link to a directory outside the long format
+                // is listed as itself, so its target's mode is not shown.
+                if (!command_line_arg || long_format || !S_ISDIR(p.target_mode))
+                    f->linkmode = p.target_mode;
+            }
+        }
+    }
 
-    if (S_ISLNK(st.st_mode))
+    const mode_t mode = p.st.st_mode;
+    if (S_ISLNK(mode))
         f->filetype = symbolic_link;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(mode))
         f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
@@ -276,6 +313,43 @@ bool examine(Entry_table &table, fileinfo *f, const Location &at, Joined_name &j
     widen_counters(table.widths, *f->stat);
     return true;
 }
+
+// Where the entry NAME of DIRNAME is examined: relative to the directory
+// open on DIR_FD for a directory's entry, else by its path.
+Location location_of(int dir_fd, const char *name, const char *dirname, Joined_name &joined) {
+    const bool in_dir = dirname[0] != '\0' && name[0] != '/' && dir_fd >= 0;
+    return in_dir ? Location{dir_fd, name} : Location{AT_FDCWD, joined.get()};
+}
+
+// Appends F, its name copied after its index, to the table.
+void append(Entry_table &table, fileinfo f, const char *name) {
+    const std::size_t len = strlen(name);
+    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
+    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
+    memcpy(p, &index, sizeof index);
+    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
+    table.cwd_file.push_back(f);
+    table.cwd_n_used++;
+}
+
+// Removes the command-line entries that could not be examined (their name
+// cleared) and numbers the others afresh.
+void drop_unlisted(Entry_table &table) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < table.cwd_file.size(); i++) {
+        fileinfo f = table.cwd_file[i];
+        if (!f.name) continue;
+        const auto index = static_cast<std::uint32_t>(j);
+        memcpy(f.name - sizeof index, &index, sizeof index);
+        table.cwd_file[j++] = f;
+    }
+    table.cwd_file.resize(j);
+    table.cwd_n_used = j;
+}
+
+// The entries of one examination shared out among the threads this many at
+// a time.
+constexpr std::size_t probe_task_size = 64;
 
 }  // namespace
 
@@ -288,23 +362,147 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
     std::uintmax_t blocks = 0;
     if (status_needed(type, command_line_arg)) {
         Joined_name joined(dirname, name);
-        // A directory entry is examined relative to its open directory.
-        const bool in_dir = dirname[0] != '\0' && name[0] != '/' && table.dir_fd >= 0;
-        const Location at =
-            in_dir ? Location{table.dir_fd, name} : Location{AT_FDCWD, joined.get()};
-        if (!examine(table, &f, at, joined, command_line_arg, &blocks)) {
+        Probe p;
+        probe(location_of(table.dir_fd, name, dirname, joined), joined, command_line_arg, p);
+        if (!finish(table, &f, p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
             widen_counters_for_unknown(table.widths);
         }
     }
+    append(table, f, name);
+    return blocks;
+}
 
-    const std::size_t len = strlen(name);
-    const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
-    char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
-    memcpy(p, &index, sizeof index);
-    f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
-    table.cwd_file.push_back(f);
-    table.cwd_n_used++;
+// The entries whose system calls run on the worker threads while the
+// directory is still being read, and what those calls found.
+struct Examination {
+    std::vector<std::uint32_t> indexes;  // in the table
+    std::vector<const char *> names;
+    std::vector<Probe> probes;
+    std::string dirname;  // a copy: the caller's text may go before the examination
+    int dir_fd = -1;
+    bool command_line_arg = false;
+    std::uintmax_t blocks = 0;
+    bool dropped = false;
+    bool in_flight = false;
+};
+
+namespace {
+
+// Once this many entries wait, the workers examine them while more are read.
+constexpr std::size_t examine_ahead = 4096;
+
+// Probes the N entries NAMES[I] of DIRNAME into PROBES[I], in tasks of
+// probe_task_size entries that RUN_TASKS carries out.
+template <typename Run_tasks>
+void probe_entries(const char *const *names, std::size_t n, const char *dirname, int dir_fd,
+                   bool command_line_arg, Probe *probes, Run_tasks run_tasks) {
+    const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
+    run_tasks(tasks, [=](std::size_t task) {
+        const std::size_t end = std::min(n, (task + 1) * probe_task_size);
+        for (std::size_t i = task * probe_task_size; i < end; i++) {
+            Joined_name joined(dirname, names[i]);
+            probe(location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
+                  probes[i]);
+        }
+    });
+}
+
+// Takes in, in the table's order, what was found for the entries at INDEXES.
+void finish_entries(Entry_table &table, Examination &x, const std::uint32_t *indexes, Probe *probes,
+                    std::size_t n) {
+    for (std::size_t i = 0; i < n; i++) {
+        fileinfo *f = &table.cwd_file[indexes[i]];
+        Joined_name joined(x.dirname.c_str(), f->name);
+        if (finish(table, f, probes[i], joined, x.command_line_arg, &x.blocks)) continue;
+        if (x.command_line_arg) {
+            f->name = nullptr;  // not listed
+            x.dropped = true;
+        } else {
+            widen_counters_for_unknown(table.widths);
+        }
+    }
+}
+
+// Waits for the entries on the workers and takes them in.
+void land(Entry_table &table, Examination &x) {
+    if (!x.in_flight) return;
+    workers().wait();
+    x.in_flight = false;
+    finish_entries(table, x, x.indexes.data(), x.probes.data(), x.indexes.size());
+}
+
+// Sends the waiting entries to the workers, after taking in those sent
+// before them.
+void send_ahead(Entry_table &table, Examination &x) {
+    land(table, x);
+    x.indexes.swap(table.pending);
+    table.pending.clear();
+    x.names.resize(x.indexes.size());
+    for (std::size_t i = 0; i < x.indexes.size(); i++)
+        x.names[i] = table.cwd_file[x.indexes[i]].name;
+    x.probes.assign(x.indexes.size(), Probe{});
+    probe_entries(x.names.data(), x.names.size(), x.dirname.c_str(), x.dir_fd, x.command_line_arg,
+                  x.probes.data(),
+                  [](std::size_t tasks, auto task) { workers().start(tasks, task); });
+    x.in_flight = true;
+}
+
+}  // namespace
+
+Entry_table::Entry_table() = default;
+Entry_table::~Entry_table() = default;
+
+void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg,
+              const char *dirname) {
+    fileinfo f{};
+    f.stat = &no_status.status;
+    f.filetype = type;
+    const bool needed = status_needed(type, command_line_arg);
+    if (needed) {
+        if (!table.examination) {
+            table.examination = std::make_unique<Examination>();
+            table.examination->dirname = dirname;
+            table.examination->dir_fd = table.dir_fd;
+            table.examination->command_line_arg = command_line_arg;
+        }
+        table.pending.push_back(static_cast<std::uint32_t>(table.cwd_file.size()));
+    }
+    append(table, f, name);
+    if (needed && table.pending.size() >= examine_ahead && settings.threads > 1)
+        send_ahead(table, *table.examination);
+}
+
+std::uintmax_t examine_pending(Entry_table &table) {
+    if (!table.examination) return 0;
+    Examination &x = *table.examination;
+    land(table, x);
+    const std::size_t n = table.pending.size();
+    const bool parallel = n >= settings.parallel_status_threshold;
+    // A part at a time, so that what is found takes little memory.
+    std::vector<const char *> names;
+    std::vector<Probe> probes;
+    for (std::size_t start = 0; start < n; start += examine_ahead) {
+        const std::size_t part = std::min(examine_ahead, n - start);
+        const std::uint32_t *indexes = table.pending.data() + start;
+        names.resize(part);
+        for (std::size_t i = 0; i < part; i++)
+            names[i] = table.cwd_file[indexes[i]].name;
+        probes.assign(part, Probe{});
+        probe_entries(names.data(), part, x.dirname.c_str(), x.dir_fd, x.command_line_arg,
+                      probes.data(), [parallel](std::size_t tasks, auto task) {
+                          if (parallel)
+                              workers().run(tasks, task);
+                          else
+                              for (std::size_t i = 0; i < tasks; i++)
+                                  task(i);
+                      });
+        finish_entries(table, x, indexes, probes.data(), part);
+    }
+    table.pending.clear();
+    const std::uintmax_t blocks = x.blocks;
+    if (x.dropped) drop_unlisted(table);
+    table.examination.reset();
     return blocks;
 }
 
@@ -345,6 +543,8 @@ void extract_dirs_from_files(Entry_table &table, const char *dirname, bool comma
 
 void clear_files(Entry_table &table) {
     table.cwd_file.clear();
+    table.pending.clear();
+    table.examination.reset();
     table.cwd_n_used = 0;
     table.widths = {};
     table.names.reset();

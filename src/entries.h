@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "arena.h"
@@ -119,7 +120,14 @@ inline std::uint32_t entry_index_of_name(const char *name) {
     return index;
 }
 
+struct Examination;
+
 struct Entry_table {
+    Entry_table();
+    ~Entry_table();
+    Entry_table(const Entry_table &) = delete;
+    Entry_table &operator=(const Entry_table &) = delete;
+
     std::vector<fileinfo> cwd_file;  // in the order the entries were added
     // The first cwd_n_used slots are the entries in display order; the rest
     // is scratch space for the sort.
@@ -130,6 +138,10 @@ struct Entry_table {
     Arena statuses;  // status records
     // The directory being read, for status calls relative to it.
     int dir_fd = -1;
+    // The entries added by add_file whose status examine_pending is still to
+    // fetch, by index, and the examination they belong to.
+    std::vector<std::uint32_t> pending;
+    std::unique_ptr<Examination> examination;
 };
 
 // Adds NAME (found in DIRNAME, "" for command-line names) to the table,
@@ -138,6 +150,19 @@ struct Entry_table {
 // name that cannot be examined is reported and not added.
 std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname);
+
+// Adds NAME (found in DIRNAME, "" for command-line names, which stays valid
+// until examine_pending) as gobble_file does, but leaves fetching its status,
+// when it is needed, to the worker threads while more names are added, or to
+// examine_pending.  Until examine_pending the entries are incomplete:
+// nothing else may read the table.
+void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg,
+              const char *dirname);
+// Examines the entries add_file left, with every report and width exactly
+// as gobble_file would have made them one by one, in parallel when there
+// are enough, and drops the command-line names that cannot be examined.
+// Returns their allocated size in 512-byte blocks.
+std::uintmax_t examine_pending(Entry_table &table);
 
 // Orders the entries into sorted_file; also needed when no order is asked
 // for, because it builds the vector.

@@ -10,12 +10,16 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "colour.h"
 #include "entries.h"
 #include "filemode.h"
 #include "gettime.h"
 #include "human.h"
 #include "imaxtostr.h"
+#include "localcharset.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -25,6 +29,7 @@
 #include "strftime.h"
 #include "umaxtostr.h"
 #include "widths.h"
+#include "workers.h"
 
 namespace vek {
 
@@ -52,6 +57,10 @@ bool timespec_less(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+bool timespec_equal(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // The first "%b" that is a conversion of its own, or null; a "%%" pair is
 // a literal percent sign, so "%%b" holds no month.
 const char *find_month_conversion(const char *fmt) {
@@ -71,7 +80,7 @@ const char *month_format(const char *fmt, int mon) {
         std::string month[12];
         bool made[12] = {};
     };
-    static Formats formats[2];
+    thread_local Formats formats[2];
     const char *pb;
     if (!required_mon_width || strlen(fmt) > 101 || !(pb = find_month_conversion(fmt)))
         return nullptr;
@@ -138,12 +147,22 @@ class Line {
         buf_[len_++] = c;
     }
     void put_spaces(long n) {
-        for (; n > 0; n--)
-            put(' ');
+        if (n <= 0) return;
+        const auto count = static_cast<std::size_t>(n);
+        if (size - len_ < count) {
+            flush();
+            if (size < count) {
+                vek::put_spaces(n);
+                written_ += count;
+                return;
+            }
+        }
+        memset(buf_ + len_, ' ', count);
+        len_ += count;
     }
     // TEXT right-aligned by display width in WIDTH columns, and a space.
-    void put_right_aligned(const char *text, int width) {
-        put_spaces(static_cast<long>(width) - ostra_mbswidth(text, 0));
+    void put_right_aligned(const char *text, int text_width, int width) {
+        put_spaces(static_cast<long>(width) - text_width);
         put(text);
         put(' ');
     }
@@ -168,11 +187,13 @@ class Line {
     }
 
   private:
-    static char buf_[size];
+    // One buffer for each thread that formats lines, found once a line.
+    static thread_local char thread_buffer[size];
+    char *const buf_ = thread_buffer;
     std::size_t len_ = 0;
     std::size_t written_ = 0;
 };
-char Line::buf_[Line::size];
+thread_local char Line::thread_buffer[Line::size];
 
 // The name column of an owner, group, author or context: NAME left-aligned
 // in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
@@ -220,7 +241,12 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
     char numbuf[frill_bufsize];
     if (s.print_inode)
         line.put_right_aligned_bytes(format_inode(numbuf, sizeof numbuf, f), w.inode_number_width);
-    if (s.print_block_size) line.put_right_aligned(block_size_text(f, numbuf), w.block_size_width);
+    if (s.print_block_size) {
+        const char *blocks = block_size_text(f, numbuf);
+        line.put_right_aligned(blocks,
+                               f->stat_ok ? human_text_width(blocks, s.human_output_opts) : 1,
+                               w.block_size_width);
+    }
     put_mode(line, w, f);
     line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
                                  w.nlink_width);
@@ -260,7 +286,9 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
             !f->stat_ok ? "?"
                         : human_readable(static_cast<std::uintmax_t>(st.st_size), numbuf,
                                          s.file_human_output_opts, 1, s.file_output_block_size);
-        line.put_right_aligned(size, w.file_size_width);
+        line.put_right_aligned(size,
+                               f->stat_ok ? human_text_width(size, s.file_human_output_opts) : 1,
+                               w.file_size_width);
     }
 }
 
@@ -335,18 +363,25 @@ class Stamp_cache {
     std::unordered_map<std::uint64_t, std::string> texts_;
 };
 
+// Reads the clock again when F's time stamp lies after NOW, the clock as
+// last read: stamps after it are not recent, whatever the clock says.
+void catch_up(const fileinfo *f, struct timespec *now) {
+    const struct timespec when = f->stat->stamp();
+    struct tm when_local;
+    if (f->stat_ok && timespec_less(*now, when) && localtime_r(&when.tv_sec, &when_local))
+        gettime(now);
+}
+
 // The time stamp in the recent or the old format, or as a number of
-// seconds when it cannot be formatted.
-void put_time_stamp(Line &line, const fileinfo *f) {
-    static Stamp_cache cache;
+// seconds when it cannot be formatted; NOW is the clock as last read.
+void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now) {
+    thread_local Stamp_cache cache;
     const struct timespec when = f->stat->stamp();
     struct tm when_local;
     if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
-        if (timespec_less(current_time, when)) gettime(&current_time);
-        struct timespec six_months_ago = current_time;
+        struct timespec six_months_ago = now;
         six_months_ago.tv_sec -= six_months;
-        const bool recent =
-            timespec_less(six_months_ago, when) && timespec_less(when, current_time);
+        const bool recent = timespec_less(six_months_ago, when) && timespec_less(when, now);
         const char *fmt = settings.long_time_format[recent];
         if (const std::string *text = cache.find(recent, fmt, when_local)) {
             line.put(*text);
@@ -423,7 +458,10 @@ std::size_t abmon_init() {
     return required_mon_width;
 }
 
-void print_long_format(const Column_widths &w, const fileinfo *f) {
+namespace {
+
+// F's line as print_long_format writes it, with NOW the clock as last read.
+void put_long_line(const Column_widths &w, const fileinfo *f, const struct timespec &now) {
     Line line;
     if (settings.nimbe) line.put("  ");
     // The column the name starts in, as the clear-to-end-of-line rule of
@@ -433,9 +471,92 @@ void print_long_format(const Column_widths &w, const fileinfo *f) {
     put_number_columns(line, w, f);
     if (put_name_columns(line, w, f)) start = line.length();
     put_size_or_device(line, w, f);
-    put_time_stamp(line, f);
+    put_time_stamp(line, f, now);
     line.flush();
     put_name_and_target(line.length() - start, f);
+}
+
+// Lines are formatted ahead on the worker threads, this many to a task, for
+// big listings without colour or positions (whose writers are the main
+// thread's), and written by the main thread in their order.
+constexpr std::size_t lines_per_task = 1024;
+constexpr std::size_t lines_ahead_threshold = 2048;
+
+bool formats_lines_ahead(std::size_t n) {
+    const Settings &s = settings;
+    return n >= lines_ahead_threshold && s.threads > 1 && !s.print_with_color && !s.nimbe;
+}
+
+// The lines of T's entries, formatted on the workers a wave of tasks at a
+// time while the previous wave is written.
+void print_long_lines_ahead(const Entry_table &t) {
+    const std::size_t n = t.cwd_n_used;
+    // The clock as the lines one by one would read it: where it moves.
+    std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
+    const struct timespec first_clock = current_time;
+    for (std::size_t i = 0; i < n; i++) {
+        const struct timespec before = current_time;
+        catch_up(t.sorted_file[i], &current_time);
+        if (!timespec_equal(before, current_time)) clock_moves.emplace_back(i, current_time);
+    }
+    // What the tasks would otherwise make at once on first use.
+    long_time_expected_width();
+    locale_charset();
+
+    const std::size_t tasks = (n + lines_per_task - 1) / lines_per_task;
+    const std::size_t wave = 4 * workers().size();
+    std::vector<std::string> texts[2];
+    const auto format = [&](std::vector<std::string> &out, std::size_t first_task) {
+        return [&out, first_task, n, &t, &clock_moves, first_clock](std::size_t k) {
+            const std::size_t lo = (first_task + k) * lines_per_task;
+            const std::size_t hi = std::min(n, lo + lines_per_task);
+            std::string &text = out[k];
+            text.clear();
+            // The clock for entry LO: the last move at or before it.
+            auto move = std::upper_bound(clock_moves.begin(), clock_moves.end(), lo,
+                                         [](std::size_t i, const auto &m) { return i < m.first; });
+            struct timespec now = move == clock_moves.begin() ? first_clock : (move - 1)->second;
+            Output_capture capture(text);
+            for (std::size_t i = lo; i < hi; i++) {
+                for (; move != clock_moves.end() && move->first == i; ++move)
+                    now = move->second;
+                put_long_line(t.widths, t.sorted_file[i], now);
+                put_counted('\n');
+            }
+        };
+    };
+    const auto sized = [&](std::size_t slot, std::size_t first) {
+        texts[slot].resize(std::min(wave, tasks - first));
+        return texts[slot].size();
+    };
+    std::size_t slot = 0;
+    workers().run(sized(slot, 0), format(texts[slot], 0));
+    for (std::size_t first = 0; first < tasks; first += wave, slot ^= 1) {
+        const std::size_t next = first + wave;
+        if (next < tasks) workers().start(sized(slot ^ 1, next), format(texts[slot ^ 1], next));
+        for (const std::string &text : texts[slot])
+            put_counted(text);
+        workers().wait();
+    }
+}
+
+}  // namespace
+
+void print_long_format(const Column_widths &w, const fileinfo *f) {
+    catch_up(f, &current_time);
+    put_long_line(w, f, current_time);
+}
+
+void print_long_lines(const Entry_table &t) {
+    if (formats_lines_ahead(t.cwd_n_used)) {
+        print_long_lines_ahead(t);
+        return;
+    }
+    for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+        set_normal_color();
+        print_long_format(t.widths, t.sorted_file[i]);
+        put_counted('\n');
+    }
 }
 
 }  // namespace vek

@@ -20,8 +20,13 @@ struct Column_widths;
 inline constexpr std::size_t frill_bufsize =
     std::max(LONGEST_HUMAN_READABLE + 1, INT_BUFSIZE_BOUND);
 
+struct Entry_table;
+
 // Writes F's line, its columns as wide as W says, without its newline.
 void print_long_format(const Column_widths &w, const fileinfo *f);
+// Writes the lines of T's sorted entries; many of them are formatted on the
+// worker threads (the same text as print_long_format's, one by one).
+void print_long_lines(const Entry_table &t);
 
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);

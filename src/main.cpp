@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
             queue_directory(".", nullptr, true);
     } else {
         for (int j = i; j < argc; j++)
-            gobble_file(table, argv[j], Filetype::unknown, true, "");
+            add_file(table, argv[j], Filetype::unknown, true, "");
+        examine_pending(table);
     }
 
     if (table.cwd_n_used != 0) {

@@ -81,9 +81,10 @@ std::size_t printable_width(const char *buf, std::size_t len) {
 }
 
 // The quoted text of the last name that needed the quoting engine; on the
-// heap, so that listings run with a small stack, and kept for the next one.
+// heap, so that listings run with a small stack, and kept for the next one
+// (one for each thread that formats names).
 std::string &quote_buffer() {
-    static std::string buffer(8192, '\0');
+    thread_local std::string buffer(8192, '\0');
     return buffer;
 }
 
@@ -97,7 +98,7 @@ struct Plain_bytes {
 // column a byte; 0 when the quoting engine must handle it.
 std::size_t plain_length(const char *name, const quoting_options *options) {
     // The listing uses two sets of options: for names and for headings.
-    static Plain_bytes cache[2];
+    thread_local Plain_bytes cache[2];
     Plain_bytes *p = cache[0].options == options || !cache[0].options ? &cache[0] : &cache[1];
     if (p->options != options) {
         p->options = options;

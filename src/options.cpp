@@ -26,6 +26,7 @@
 #include "translate.h"
 #include "usage.h"
 #include "vek_mode.h"
+#include "worker_pool.h"
 #include "xmalloc.h"
 #include "xstrtol.h"
 
@@ -105,6 +106,16 @@ bool parse_count(const char *text, std::size_t *result) {
     return true;
 }
 
+// Threads beyond these gain nothing on the status calls and sorts measured.
+constexpr unsigned threads_worth_starting = 8;
+// What VEK_THREADS may ask for.
+constexpr std::size_t max_threads = 1024;
+
+unsigned default_threads() {
+    const unsigned n = usable_processors();
+    return n < threads_worth_starting ? n : threads_worth_starting;
+}
+
 void read_environment(Decoding &d) {
     Settings &s = d.s;
     if (const char *q_style = getenv("QUOTING_STYLE")) {
@@ -129,6 +140,16 @@ void read_environment(Decoding &d) {
 
     struct winsize ws;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != -1 && ws.ws_col > 0) s.line_length = ws.ws_col;
+
+    s.threads = default_threads();
+    if (const char *p = getenv("VEK_THREADS"); p && *p) {
+        std::size_t threads;
+        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads)
+            s.threads = static_cast<unsigned>(threads);
+        else
+            error(0, 0, translate("ignoring invalid value of environment variable VEK_THREADS: %s"),
+                  quotearg(p));
+    }
 
     if (const char *p = getenv("TABSIZE")) {
         std::size_t tabsize;

@@ -5,6 +5,7 @@
 namespace vek {
 
 std::size_t nimbe_pos;
+thread_local std::string *captured_output;
 
 void init_output() {
     // A terminal keeps its line buffering so that a slow listing shows as it goes.

@@ -8,12 +8,27 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace vek {
 
 // Bytes of listing text written to standard output so far.
 extern std::size_t nimbe_pos;
+
+// While set, listing text goes into this buffer instead (uncounted: lines
+// are formatted ahead on worker threads only when no position record is
+// kept).
+extern thread_local std::string *captured_output;
+
+// Sends this thread's listing text to TEXT for the capture's lifetime.
+class Output_capture {
+  public:
+    explicit Output_capture(std::string &text) { captured_output = &text; }
+    ~Output_capture() { captured_output = nullptr; }
+    Output_capture(const Output_capture &) = delete;
+    Output_capture &operator=(const Output_capture &) = delete;
+};
 
 // Gives standard output a large buffer when it is not a terminal, and
 // standard error a line buffer.
@@ -23,6 +38,10 @@ void init_output();
 // stream's own code handles a full buffer, a line-buffered terminal (whose
 // write end never lies past its write pointer) and errors.
 inline void put_bytes(const char *p, std::size_t n) {
+    if (std::string *text = captured_output) {
+        text->append(p, n);
+        return;
+    }
     FILE *out = stdout;
     if (out->_IO_write_ptr < out->_IO_write_end &&
         n <= static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
@@ -35,12 +54,16 @@ inline void put_bytes(const char *p, std::size_t n) {
 
 inline void put_counted(const char *p, std::size_t n) {
     put_bytes(p, n);
-    nimbe_pos += n;
+    if (!captured_output) nimbe_pos += n;
 }
 inline void put_counted(std::string_view text) {
     put_counted(text.data(), text.size());
 }
 inline void put_counted(char c) {
+    if (std::string *text = captured_output) {
+        text->push_back(c);
+        return;
+    }
     putchar_unlocked(c);
     nimbe_pos++;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config.h"
 #include "quotearg.h"
 #include "translate.h"
 
@@ -92,6 +93,12 @@ struct Settings {
         // xgettext:no-c-format
         N_("%b %e %H:%M")};
     std::size_t max_idx = 0;
+    // Threads for status calls and sorting, the calling one included, and the
+    // least number of entries a directory (or the operands) must have for
+    // their status calls or their sort to be shared out among them.
+    unsigned threads = 1;
+    std::size_t parallel_status_threshold = VEK_PARALLEL_STATUS_THRESHOLD;
+    std::size_t parallel_sort_threshold = VEK_PARALLEL_SORT_THRESHOLD;
 };
 
 extern const Settings &settings;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,19 +12,21 @@
 #include "hard_locale.h"
 #include "mpsort.h"
 #include "settings.h"
+#include "workers.h"
 
 namespace vek {
 
 namespace {
 
 // Set by xstrcoll when the collation reports an error; the sort in progress
-// then finishes with meaningless results and is redone in byte order.
-bool failed_strcoll;
+// then finishes with meaningless results and is redone in byte order.  The
+// comparison may run on several threads at once.
+std::atomic<bool> failed_strcoll;
 
 int xstrcoll(const char *a, const char *b) {
     errno = 0;
     int diff = strcoll(a, b);
-    if (errno != 0) failed_strcoll = true;
+    if (errno != 0) failed_strcoll.store(true, std::memory_order_relaxed);
     return diff;
 }
 
@@ -145,8 +148,16 @@ const void **slots_of(fileinfo **v) {
     return const_cast<const void **>(reinterpret_cast<void **>(v));
 }
 
+// The sort of big tables runs on the worker threads.
+void sort_any(const void **slots, std::size_t n, comparison_function cmp) {
+    if (n >= settings.parallel_sort_threshold && workers().size() > 1)
+        mpsort_parallel(slots, n, cmp, workers());
+    else
+        mpsort(slots, n, cmp);
+}
+
 void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
-    mpsort(v, n, cmp);
+    sort_any(slots_of(v), n, cmp);
 }
 
 // Sorts the names of the N entries at BASE into the slots of V, then turns
@@ -155,7 +166,7 @@ void sort_by_names(fileinfo **v, fileinfo *base, std::size_t n, comparison_funct
     const void **slots = slots_of(v);
     for (std::size_t i = 0; i < n; i++)
         slots[i] = base[i].name;
-    mpsort(slots, n, cmp);
+    sort_any(slots, n, cmp);
     for (std::size_t i = 0; i < n; i++)
         slots[i] = &base[entry_index_of_name(static_cast<const char *>(slots[i]))];
 }
@@ -184,12 +195,12 @@ void sort_entries(fileinfo **v, std::size_t n) {
 
     const auto &by_name = name_sort_functions[static_cast<int>(s.sort_type)];
     const bool names_alone = !s.directories_first && by_name[use_strcmp].cell[0];
-    failed_strcoll = false;
+    failed_strcoll.store(false, std::memory_order_relaxed);
     if (names_alone)
         sort_by_names(v, base, n, by_name[use_strcmp].cell[s.sort_reverse]);
     else
         sort_pointers(v, n, row[use_strcmp].cell[s.sort_reverse][s.directories_first]);
-    if (failed_strcoll) {
+    if (failed_strcoll.load(std::memory_order_relaxed)) {
         if (s.sort_type == Sort_type::sort_version) abort();
         // Again from the table's order, in byte order.
         for (std::size_t i = 0; i < n; i++)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "entries.h"
 #include "human.h"
@@ -18,7 +19,7 @@ namespace {
 
 int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
     char buf[LONGEST_HUMAN_READABLE + 1];
-    return ostra_mbswidth(human_readable(n, buf, opts, from, to), 0);
+    return human_text_width(human_readable(n, buf, opts, from, to), opts);
 }
 
 // The display width of NAME, or of ID's digits when there is no name.
@@ -36,8 +37,14 @@ struct Last_id {
 
 }  // namespace
 
+int human_text_width(const char *text, int opts) {
+    // Without the locale's separators and decimal point the text is ASCII.
+    if (!(opts & (human_group_digits | human_autoscale))) return static_cast<int>(strlen(text));
+    return ostra_mbswidth(text, 0);
+}
+
 Id_column user_column(uid_t u) {
-    static Last_id<uid_t> last;
+    thread_local Last_id<uid_t> last;
     if (!last.known || last.id != u) {
         const char *name = settings.numeric_ids ? nullptr : getuser(u);
         last = {true, u, {name, name_or_id_width(name, u)}};
@@ -46,7 +53,7 @@ Id_column user_column(uid_t u) {
 }
 
 Id_column group_column(gid_t g) {
-    static Last_id<gid_t> last;
+    thread_local Last_id<gid_t> last;
     if (!last.known || last.id != g) {
         const char *name = settings.numeric_ids ? nullptr : getgroup(g);
         last = {true, g, {name, name_or_id_width(name, g)}};

@@ -22,6 +22,9 @@ struct Column_widths {
     int file_size_width = 0;
 };
 
+// The display width of TEXT, which human_readable made with OPTS.
+int human_text_width(const char *text, int opts);
+
 // Widens W for an entry with status ST.
 void widen_counters(Column_widths &w, const file_status &st);
 // Widens W for an entry without status, which shows "?" in each leading

@@ -423,7 +423,7 @@ TEST(ColumnsStorage, HugeWidthsKeepMemoryBounded) {
     // (9999 * 8 + 6 = 79998); one more column adds at least an empty one.
     const std::string down = joined(0, 2, 20000) + joined(1, 2, 20000);
     const std::string across = joined(0, 1, 10000) + joined(10000, 1, 20000);
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     const char *script = "ulimit -v 524288 && exec \"$0\" \"$@\"";
 #else
     const char *script = "exec \"$0\" \"$@\"";

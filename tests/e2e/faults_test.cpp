@@ -199,12 +199,13 @@ TEST(ReadFaults, DirectoriesThatFailToReadOrClose) {
     }
 }
 
-// Lists FX's tree with ARGS in LOCALE, making allocation number FAIL fail
-// (0: none); the number of allocations the run made goes to *COUNT when given.
-Result run_failing(const Fixture &fx, const std::string &locale,
+// Lists FX's tree with ARGS on THREADS threads, making allocation number
+// FAIL fail (0: none); the number of allocations the run made goes to *COUNT
+// when given.
+Result run_failing(const Fixture &fx, const std::string &threads,
                    const std::vector<std::string> &args, unsigned long fail,
                    unsigned long *count = nullptr) {
-    Command spec = with_shim(vek_in(fx).locale(locale), "fail_alloc");
+    Command spec = with_shim(vek_in(fx).env("VEK_THREADS", threads), "fail_alloc");
     const std::string count_file = fx.path("alloc-count");
     if (fail) spec.env("VEK_FAIL_ALLOC", std::to_string(fail));
     if (count) spec.env("VEK_ALLOC_COUNT_FILE", count_file);
@@ -228,12 +229,12 @@ Result run_failing(const Fixture &fx, const std::string &locale,
 // C locale: in others the system library quietly falls back to it, in whole
 // or in part, when it cannot load the locale's tables for lack of memory.
 TEST(AllocationFaults, EveryAllocationFailingInTurn) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr bool sanitized = true;
 #else
     constexpr bool sanitized = false;
 #endif
-    if (sanitized) GTEST_SKIP() << "the address sanitizer brings its own allocator";
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
     fx.file("d/plain", "text")
         .file("d/exe", "#!/bin/sh\n", 0755)
@@ -248,26 +249,26 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
         .symlink("d/dangling", "nowhere")
         .fifo("d/fifo");
     struct Listing {
-        std::string locale;
+        std::string threads;
         std::vector<std::string> args;
     } const listings[] = {
-        {"C", {"-lRLn", "--color=always", "--time-style=+%b %e", "d"}},
-        {"C", {"-CRb", "-w", "50", "--color=always", "-F", "d"}},
-        {"C", {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"}},
+        {"1", {"-lRLn", "--color=always", "--time-style=+%b %e", "d"}},
+        {"1", {"-CRb", "-w", "50", "--color=always", "-F", "d"}},
+        {"1", {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"}},
     };
-    for (const auto &[locale, args] : listings) {
-        std::string label = locale;
+    for (const auto &[threads, args] : listings) {
+        std::string label = threads + " threads:";
         for (const auto &a : args)
             label += " " + a;
         unsigned long total = 0;
-        const Result normal = run_failing(fx, locale, args, 0, &total);
+        const Result normal = run_failing(fx, threads, args, 0, &total);
         ASSERT_GT(total, 10u) << "the shim counted no allocations:" << label;
         ASSERT_FALSE(normal.signaled || normal.timed_out) << label << normal;
 
         std::vector<std::string> problems;
         unsigned long exhausted = 0, reported = 0, unchanged = 0;
         for (unsigned long k = 1; k <= total; k++) {
-            const Result r = run_failing(fx, locale, args, k);
+            const Result r = run_failing(fx, threads, args, k);
             const std::string message = "vek: memory exhausted\n";
             const bool ends_with_message =
                 r.err.size() >= message.size() &&

@@ -515,6 +515,10 @@ std::vector<std::string> Command::argv() const {
 std::vector<std::string> Command::environment() const {
     std::vector<std::pair<std::string, std::string>> vars = {
         {"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}, {"TZ", "UTC"}};
+#ifdef VEK_TEST_THREADS
+    // The threads this build's suite lists with.
+    vars.emplace_back("VEK_THREADS", VEK_TEST_THREADS);
+#endif
     for (const auto &change : env_changes_) {
         // Plain references, not a structured binding: clang 14 cannot capture
         // a binding in a lambda.

@@ -107,7 +107,8 @@ std::ostream &operator<<(std::ostream &os, const Result &result);
 
 // One start of a program. By default: argv[0] is the executable's last
 // component, the working directory is the test's own, the environment holds
-// only PATH=/usr/bin:/bin, LC_ALL=C and TZ=UTC, standard input is /dev/null,
+// only PATH=/usr/bin:/bin, LC_ALL=C and TZ=UTC (and VEK_THREADS when the
+// build sets the threads its suite lists with), standard input is /dev/null,
 // standard output and standard error are captured through pipes, and the
 // program is killed after 20 seconds.
 class Command {

@@ -38,23 +38,31 @@ std::set<std::string> names_in(const std::string &dir) {
     return names;
 }
 
+// The thread count a build's suite lists with, among the defaults.
+#ifdef VEK_TEST_THREADS
+const std::string threads_default = "VEK_THREADS=" VEK_TEST_THREADS "\n";
+#else
+const std::string threads_default;
+#endif
+
 TEST(Command, EnvironmentHoldsOnlyDefaultsAndChanges) {
     setenv("VEK_HARNESS_LEAK", "inherited", 1);
     struct Case {
         Command run;
         std::string expected;
     } const cases[] = {
-        {Command("/usr/bin/env"), "PATH=/usr/bin:/bin\nLC_ALL=C\nTZ=UTC\n"},
+        {Command("/usr/bin/env"), "PATH=/usr/bin:/bin\nLC_ALL=C\nTZ=UTC\n" + threads_default},
         {Command("/usr/bin/env").env("HOME", "/h").env("LC_ALL", "C.UTF-8").unset("TZ"),
-         "PATH=/usr/bin:/bin\nLC_ALL=C.UTF-8\nHOME=/h\n"},
+         "PATH=/usr/bin:/bin\nLC_ALL=C.UTF-8\n" + threads_default + "HOME=/h\n"},
         {Command("/usr/bin/env")
              .unset("PATH")
              .unset("LC_ALL")
              .unset("TZ")
              .env("A", "")
              .env("A", "=2"),
-         "A==2\n"},
-        {Command("/usr/bin/env").locale("C.UTF-8"), "PATH=/usr/bin:/bin\nLC_ALL=C.UTF-8\nTZ=UTC\n"},
+         threads_default + "A==2\n"},
+        {Command("/usr/bin/env").locale("C.UTF-8"),
+         "PATH=/usr/bin:/bin\nLC_ALL=C.UTF-8\nTZ=UTC\n" + threads_default},
     };
     for (const Case &c : cases) {
         Result r = run(c.run);
@@ -385,12 +393,13 @@ TEST(Locale, PreparedLocalesWork) {
 
 TEST(Locale, OnlyMadeLocalesNeedTheirDirectory) {
     ASSERT_NE(locale_dir(), "") << "LOCPATH is not set";
-    EXPECT_BYTES_EQ(
-        "PATH=/usr/bin:/bin\nLC_ALL=en_US.UTF-8\nTZ=UTC\nLOCPATH=" + locale_dir() + "\n",
-        run(Command("/usr/bin/env").locale("en_US.UTF-8")).out);
+    EXPECT_BYTES_EQ("PATH=/usr/bin:/bin\nLC_ALL=en_US.UTF-8\nTZ=UTC\n" + threads_default +
+                        "LOCPATH=" + locale_dir() + "\n",
+                    run(Command("/usr/bin/env").locale("en_US.UTF-8")).out);
     for (const char *name : {"C", "POSIX", "C.UTF-8"})
-        EXPECT_BYTES_EQ("PATH=/usr/bin:/bin\nLC_ALL=" + std::string(name) + "\nTZ=UTC\n",
-                        run(Command("/usr/bin/env").locale(name)).out);
+        EXPECT_BYTES_EQ(
+            "PATH=/usr/bin:/bin\nLC_ALL=" + std::string(name) + "\nTZ=UTC\n" + threads_default,
+            run(Command("/usr/bin/env").locale(name)).out);
 }
 
 TEST(Locale, MissingLocaleFailsTheTestByName) {

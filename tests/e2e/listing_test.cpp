@@ -344,7 +344,7 @@ namespace {
 // diagnostics all run within a 16 KiB stack.  (The sanitizers' own frames
 // need more, so their build skips this.)
 TEST(SmallStack, ListingsAndDiagnosticsFitIn16KiB) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers need a larger stack";
 #endif
     Fixture fx;

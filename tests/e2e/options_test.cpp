@@ -452,6 +452,27 @@ TEST(OptionEnvironment, TabsizeVariable) {
                  });
 }
 
+// VEK_THREADS says how many threads may share the status calls and sorts;
+// the listing is the same whatever it says, and a bad value is reported and
+// ignored.  (An empty value counts as unset.)
+TEST(OptionEnvironment, ThreadsVariable) {
+    Fixture fx;
+    fx.file("b").file("a").dir("d");
+    const std::string warning = "vek: ignoring invalid value of environment variable VEK_THREADS: ";
+    auto threads = [](const std::string &value) { return Env{{"VEK_THREADS", value}}; };
+    const std::string listed = "a\nb\nd\n";
+    expect_cases(in(fx).arg("-1"), {
+                                       {{}, listed, "", 0, threads("1")},
+                                       {{}, listed, "", 0, threads("4")},
+                                       {{}, listed, "", 0, threads("0x10")},
+                                       {{}, listed, "", 0, threads("")},
+                                       {{}, listed, warning + "0\n", 0, threads("0")},
+                                       {{}, listed, warning + "x\n", 0, threads("x")},
+                                       {{}, listed, warning + "-2\n", 0, threads("-2")},
+                                       {{}, listed, warning + "1025\n", 0, threads("1025")},
+                                   });
+}
+
 TEST(OptionEnvironment, QuotingStyleVariable) {
     Fixture fx;
     fx.file("c d");

@@ -54,6 +54,17 @@ TEST_F(HumanReadable, ExactIntegerConversions) {
     check(std::begin(cases), std::end(cases));
 }
 
+// A count in its own unit is its digits, for every size of unit and number.
+TEST_F(HumanReadable, CountInItsOwnUnitIsItsDigits) {
+    std::uint64_t n = 1;
+    for (int i = 0; i < 200; i++, n = n * 3 + static_cast<std::uint64_t>(i)) {
+        for (std::uintmax_t unit : {std::uintmax_t{1}, std::uintmax_t{512}, kMax}) {
+            char buf[LONGEST_HUMAN_READABLE + 1];
+            EXPECT_EQ(std::to_string(n), human_readable(n, buf, 0, unit, unit)) << n;
+        }
+    }
+}
+
 TEST_F(HumanReadable, RoundingStylesOnIntegerPath) {
     const Case cases[] = {
         // Half a unit: up, down, and to the even 0.

@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "test_locale.h"
+#include "worker_pool.h"
 
 namespace vek {
 namespace {
@@ -72,6 +78,13 @@ class Buffer {
     std::size_t n_;
     std::vector<const void *> slots_;
 };
+
+int by_strcmp(const void *a, const void *b) {
+    return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+}
+int by_strcoll(const void *a, const void *b) {
+    return strcoll(static_cast<const char *>(a), static_cast<const char *>(b));
+}
 
 std::vector<const Rec *> stable_reference(const std::vector<Rec> &recs) {
     std::vector<const Rec *> out;
@@ -186,6 +199,56 @@ TEST(Mpsort, StaysInItsBufferWithAnInconsistentComparison) {
             all.push_back(&r);
         EXPECT_EQ(got, all) << "n=" << n;
     }
+}
+
+// The parallel sort gives mpsort's order, ties in input order, for every
+// size around its run lengths and thread counts, with many equal keys.
+TEST(MpsortParallel, GivesMpsortsOrder) {
+    for (unsigned threads : {1u, 2u, 3u, 4u, 8u}) {
+        Worker_pool pool(threads);
+        for (std::size_t n : {0u, 1u, 2u, 3u, 255u, 256u, 511u, 512u, 513u, 1000u, 4097u, 20011u})
+            for (std::uint32_t range : {1u, 3u, 1000u}) {
+                const std::vector<Rec> recs =
+                    make_records(n, range, static_cast<std::uint32_t>(77 + n + range));
+                Buffer serial(recs);
+                mpsort(serial.base(), n, by_key);
+                std::vector<const void *> parallel;
+                for (const Rec &r : recs)
+                    parallel.push_back(&r);
+                mpsort_parallel(parallel.data(), n, by_key, pool);
+                const std::vector<const Rec *> expected = serial.sorted();
+                ASSERT_EQ(expected.size(), parallel.size());
+                for (std::size_t i = 0; i < n; i++)
+                    ASSERT_EQ(expected[i], parallel[i]) << threads << " threads, n " << n;
+            }
+    }
+}
+
+// With text comparisons, in the byte order and in a language's collation.
+TEST(MpsortParallel, SortsNamesAsMpsortDoes) {
+    static const char *const words[] = {"a",      "A", "b", "a-b", "ab", "a.b", "_x", "0", "0.txt",
+                                        "0-.txt", "É", "e", "é",   "z",  "Z",   "ß",  "ss"};
+    std::vector<std::string> names;
+    std::uint32_t seed = 5;
+    for (int i = 0; i < 30000; i++)
+        names.push_back(std::string(words[next_random(seed) % std::size(words)]) +
+                        words[next_random(seed) % std::size(words)]);
+    Worker_pool pool(4);
+    for (const char *locale : {"C", "en_US.UTF-8"}) {
+        ASSERT_TRUE(entered_locale(locale));
+        for (comparison_function cmp : {by_strcmp, by_strcoll}) {
+            std::vector<const void *> serial, parallel;
+            for (const std::string &n : names)
+                serial.push_back(n.c_str());
+            parallel = serial;
+            serial.resize(serial.size() + serial.size() / 2);
+            mpsort(serial.data(), names.size(), cmp);
+            serial.resize(names.size());
+            mpsort_parallel(parallel.data(), names.size(), cmp, pool);
+            EXPECT_EQ(serial, parallel) << locale;
+        }
+    }
+    setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The worker threads change nothing a listing shows: a big tree with every
+// kind of entry and every kind of failure lists the same, output, messages
+// and status, with the threads off and on.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace vek::e2e {
+namespace {
+
+// Permissions do not stop root, so as root the program runs as nobody,
+// which cannot open the closed directories.
+Command vek_unprivileged(const Fixture &fx) {
+    if (geteuid() != 0) return std::move(Command(program("vek")).cwd(fx.root()));
+    return std::move(
+        Command("/usr/bin/setpriv")
+            .cwd(fx.root())
+            .args({"--reuid=65534", "--regid=65534", "--clear-groups", program("vek")}));
+}
+
+// 10,000 entries: files of few sizes and times (many ties), directories
+// open and closed, links to files, directories and nowhere, links that
+// loop, a link to an ancestor, pipes, sockets and devices.
+void make_tree(Fixture &fx) {
+    for (int i = 0; i < 9000; i++) {
+        const std::string name = "big/f" + std::to_string(i * 7919 % 9000) + (i % 3 ? ".c" : "");
+        fx.file(name, std::string(static_cast<std::size_t>(i % 5), 'x'), i % 4 ? 0644 : 0755);
+        fx.times(name, stamp(1000000000 + i % 17, i % 2 ? 0 : 5));
+    }
+    for (int i = 0; i < 300; i++) {
+        const std::string n = std::to_string(i);
+        fx.symlink("big/l" + n, i % 3 == 0 ? "f" + n : i % 3 == 1 ? "nowhere" + n : "d1");
+        fx.symlink("big/loop" + n, "loop" + n);
+    }
+    for (int i = 0; i < 200; i++)
+        fx.file("big/d" + std::to_string(i) + "/x" + std::to_string(i));
+    for (int i = 0; i < 20; i++)
+        fx.dir("big/closed" + std::to_string(i), 0);
+    fx.symlink("big/d1/up", "../..");
+    for (int i = 0; i < 100; i++) {
+        fx.fifo("big/p" + std::to_string(i));
+        fx.socket("big/s" + std::to_string(i));
+    }
+    for (int i = 0; i < 50; i++)
+        if (!fx.device("big/c" + std::to_string(i), Device::character, 1, 3)) break;
+}
+
+TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
+    Fixture fx;
+    make_tree(fx);
+    const Result probe = run(vek_unprivileged(fx).arg("-d").arg("big"));
+    if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-l"},
+        {"-lR"},
+        {"-1", "-F", "--color=always"},
+        {"-lL"},
+        {"-lS", "--group-directories-first"},
+        {"-ltr"},
+        {"-lv", "-i", "-s"},
+        {"-1", "-X"},
+        {"-C", "-w", "160", "-s"},
+        {"-lu", "--full-time", "-n"},
+        {"-1", "-L", "-F", "-R"},
+    };
+    for (const auto &options : option_sets) {
+        std::vector<std::string> args = options;
+        args.push_back("big");
+        Result threads_off = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "1"));
+        Result threads_on = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "4"));
+        const std::string what = testing::PrintToString(options);
+        EXPECT_FALSE(threads_off.out.empty()) << what;
+        EXPECT_BYTES_EQ(threads_off.out, threads_on.out) << what;
+        EXPECT_BYTES_EQ(threads_off.err, threads_on.err) << what;
+        EXPECT_EQ(threads_off.status, threads_on.status) << what;
+        EXPECT_FALSE(threads_on.signaled) << what;
+    }
+}
+
+// The operands of one command line are examined as a directory's entries
+// are: reports of those that cannot be, in their order, and the others
+// listed.
+TEST(Parallel, ManyOperandsListTheSame) {
+    Fixture fx;
+    std::vector<std::string> args = {"-l"};
+    for (int i = 0; i < 3000; i++) {
+        const std::string n = std::to_string(i);
+        if (i % 10 == 0)
+            args.push_back("missing" + n);
+        else
+            args.push_back("f" + n);
+        if (i % 10) fx.file("f" + n, n);
+    }
+    const Result off =
+        run(Command(program("vek")).cwd(fx.root()).args(args).env("VEK_THREADS", "1"));
+    const Result on =
+        run(Command(program("vek")).cwd(fx.root()).args(args).env("VEK_THREADS", "4"));
+    EXPECT_NE(std::string::npos, off.err.find("missing2990"));
+    EXPECT_BYTES_EQ(off.out, on.out);
+    EXPECT_BYTES_EQ(off.err, on.err);
+    EXPECT_EQ(2, off.status);
+    EXPECT_EQ(off.status, on.status);
+}
+
+}  // namespace
+}  // namespace vek::e2e
