@@ -80,7 +80,11 @@ const char *month_format(const char *fmt, int mon) {
         std::string month[12];
         bool made[12] = {};
     };
-    thread_local Formats formats[2];
+    // Per thread, made on first use and kept until the process ends: the C
+    // library registers the destructor of a thread_local object, and aborts
+    // when that registration runs out of memory.
+    thread_local Formats *formats = nullptr;
+    if (!formats) formats = new Formats[2];
     const char *pb;
     if (!required_mon_width || strlen(fmt) > 101 || !(pb = find_month_conversion(fmt)))
         return nullptr;
@@ -375,7 +379,10 @@ void catch_up(const fileinfo *f, struct timespec *now) {
 // The time stamp in the recent or the old format, or as a number of
 // seconds when it cannot be formatted; NOW is the clock as last read.
 void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now) {
-    thread_local Stamp_cache cache;
+    // Made on first use and kept, as the month formats are.
+    thread_local Stamp_cache *cache_of_thread = nullptr;
+    if (!cache_of_thread) cache_of_thread = new Stamp_cache;
+    Stamp_cache &cache = *cache_of_thread;
     const struct timespec when = f->stat->stamp();
     struct tm when_local;
     if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {

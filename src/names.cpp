@@ -84,8 +84,12 @@ std::size_t printable_width(const char *buf, std::size_t len) {
 // heap, so that listings run with a small stack, and kept for the next one
 // (one for each thread that formats names).
 std::string &quote_buffer() {
-    thread_local std::string buffer(8192, '\0');
-    return buffer;
+    // Made on first use and kept: the C library registers the destructor of
+    // a thread_local object, and aborts when that registration runs out of
+    // memory.
+    thread_local std::string *buffer = nullptr;
+    if (!buffer) buffer = new std::string(8192, '\0');
+    return *buffer;
 }
 
 // The bytes the listing's quoting copies unchanged, for one set of options.
