@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <system_error>
+
 namespace vek {
 
 namespace {
@@ -21,8 +23,15 @@ void block_asynchronous_signals() {
 }  // namespace
 
 Worker_pool::Worker_pool(unsigned threads) {
-    for (unsigned i = 1; i < threads; i++)
-        workers_.emplace_back([this] { work(); });
+    // A thread that cannot be started (the system library is out of memory
+    // or of threads) leaves its share to the others: the pool is smaller.
+    for (unsigned i = 1; i < threads; i++) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
 }
 
 Worker_pool::~Worker_pool() {

@@ -1,4 +1,4 @@
-// A fixed set of worker threads that carry out one job at a time: the job's
+// A set of worker threads that carry out one job at a time: the job's
 // tasks, numbered from 0, are shared out among the workers and the thread
 // that started the job, and run() returns when every task has returned.
 // The workers block every asynchronous signal, so that signals reach the
@@ -16,7 +16,8 @@ namespace vek {
 
 class Worker_pool {
   public:
-    // THREADS counts the calling thread: 1 (or 0) starts no worker.
+    // THREADS counts the calling thread: 1 (or 0) starts no worker. Threads
+    // that cannot be started are left out (see size()).
     explicit Worker_pool(unsigned threads);
     ~Worker_pool();
     Worker_pool(const Worker_pool &) = delete;

@@ -248,6 +248,10 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
         .symlink("d/link", "plain")
         .symlink("d/dangling", "nowhere")
         .fifo("d/fifo");
+    // Enough entries for their status to be shared out among the threads.
+    for (int i = 0; i < 600; i++)
+        fx.file("many/" + std::to_string(i));
+    fx.symlink("many/up", ".");
     struct Listing {
         std::string threads;
         std::vector<std::string> args;
@@ -255,6 +259,7 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
         {"1", {"-lRLn", "--color=always", "--time-style=+%b %e", "d"}},
         {"1", {"-CRb", "-w", "50", "--color=always", "-F", "d"}},
         {"1", {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"}},
+        {"4", {"-lRLn", "many"}},
     };
     for (const auto &[threads, args] : listings) {
         std::string label = threads + " threads:";
