@@ -109,6 +109,12 @@ bool escape_letter(unsigned char c) {
     return c != '\0' && std::strchr("abfnrtv01234567", c);
 }
 
+bool ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 bool has_escape_letter(std::string_view s) {
     for (const char c : s)
         if (escape_letter(static_cast<unsigned char>(c)) || c == '\\') return true;
@@ -162,6 +168,9 @@ void check_round_trip(const vek::quoting_options &o, std::string_view arg, std::
             const std::size_t at = a.rfind('a');
             const std::string left = a.substr(0, at), right = a.substr(at + 1);
             if (right.empty() || has_escape_letter(left) || has_escape_letter(right)) return;
+            // Custom quotes that are parts of multibyte characters can join
+            // the text's characters: only whole ones are read back.
+            if (MB_CUR_MAX > 1 && !(ascii(left) && ascii(right))) return;
             // Quotes left out only when nothing needed them: the closing quote
             // cannot then occur at all.
             // The closing quote counts only where a character of the quoted
