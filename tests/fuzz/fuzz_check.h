@@ -2,8 +2,11 @@
 // values involved, bytes escaped, and aborts, so that libFuzzer keeps the
 // input that caused it.
 #pragma once
+#include <locale.h>
 #include <stdio.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -41,5 +44,33 @@ inline void check(bool ok, const char *what,
                 value.size());
     std::abort();
 }
+
+// The locales a target runs in, those the machine has: the first is always
+// there.  choose() enters one (switching only when it changes) and returns
+// which it entered.
+template <std::size_t N>
+class Locales {
+  public:
+    explicit Locales(const char *const (&names)[N]) : names_(names) {}
+    // From LLVMFuzzerInitialize: which of them can be entered.
+    void find() {
+        for (std::size_t i = 0; i < N; i++)
+            available_[i] = setlocale(LC_ALL, names_[i]) != nullptr;
+        setlocale(LC_ALL, names_[0]);
+    }
+    std::size_t choose(std::size_t want) {
+        const std::size_t i = want < N && available_[want] ? want : 0;
+        if (i != current_) {
+            setlocale(LC_ALL, names_[i]);
+            current_ = i;
+        }
+        return i;
+    }
+
+  private:
+    const char *const *names_;
+    bool available_[N] = {};
+    std::size_t current_ = N;
+};
 
 }  // namespace vek::fuzz

@@ -21,8 +21,9 @@ namespace {
 using vek::fuzz::check;
 using u128 = unsigned __int128;
 
-bool have_grouping_locale;
-int current = -1;
+// The C locale and one that groups digits.
+const char *const locale_names[] = {"C", "en_US.UTF-8"};
+vek::fuzz::Locales locales(locale_names);
 
 std::uintmax_t block_size(FuzzedDataProvider &in) {
     static const std::uintmax_t round[] = {1,       512,     1000,       1024,      4096,
@@ -52,18 +53,13 @@ std::string to_text(u128 v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    have_grouping_locale = setlocale(LC_ALL, "en_US.UTF-8") != nullptr;
-    setlocale(LC_ALL, "C");
+    locales.find();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const int loc = in.ConsumeBool() && have_grouping_locale ? 1 : 0;
-    if (loc != current) {
-        setlocale(LC_ALL, loc ? "en_US.UTF-8" : "C");
-        current = loc;
-    }
+    const std::size_t loc = locales.choose(in.ConsumeBool() ? 1 : 0);
     const int opts = (in.ConsumeIntegralInRange(0, 511) & ~3) | in.ConsumeIntegralInRange(0, 2);
     const std::uintmax_t from = block_size(in);
     const std::uintmax_t to = block_size(in);

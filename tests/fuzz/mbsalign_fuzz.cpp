@@ -22,27 +22,19 @@ namespace {
 
 using vek::fuzz::check;
 
-const char *const locales[] = {"C", "C.UTF-8", "zh_CN.GB18030"};
-bool available[3];
-int current = -1;
+const char *const locale_names[] = {"C", "C.UTF-8", "zh_CN.GB18030"};
+vek::fuzz::Locales locales(locale_names);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    for (int i = 0; i < 3; i++)
-        available[i] = setlocale(LC_ALL, locales[i]) != nullptr;
-    setlocale(LC_ALL, "C");
+    locales.find();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const int want = in.ConsumeIntegralInRange(0, 2);
-    const int loc = available[want] ? want : 0;
-    if (loc != current) {
-        setlocale(LC_ALL, locales[loc]);
-        current = loc;
-    }
+    locales.choose(in.ConsumeIntegralInRange<std::size_t>(0, 2));
     const int width_flags = in.ConsumeIntegralInRange(0, 3);
     const int align_flags = in.ConsumeIntegralInRange(0, 15);
     const auto align = static_cast<vek::mbs_align_t>(in.ConsumeIntegralInRange(0, 2));

@@ -25,9 +25,8 @@ namespace {
 
 using vek::fuzz::check;
 
-const char *const locales[] = {"C", "C.UTF-8", "zh_CN.GB18030"};
-bool available[3];
-int current = -1;
+const char *const locale_names[] = {"C", "C.UTF-8", "zh_CN.GB18030"};
+vek::fuzz::Locales locales(locale_names);
 
 // Reads a shell word as the two shell styles write it: bytes between
 // apostrophes are literal, and a backslash outside them takes the next byte.
@@ -208,20 +207,13 @@ void check_round_trip(const vek::quoting_options &o, std::string_view arg, std::
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    for (int i = 0; i < 3; i++)
-        available[i] = setlocale(LC_ALL, locales[i]) != nullptr;
-    setlocale(LC_ALL, "C");
+    locales.find();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const int want = in.ConsumeIntegralInRange(0, 2);
-    const int loc = available[want] ? want : 0;
-    if (loc != current) {
-        setlocale(LC_ALL, locales[loc]);
-        current = loc;
-    }
+    locales.choose(in.ConsumeIntegralInRange<std::size_t>(0, 2));
 
     vek::quoting_options o{};
     o.style = static_cast<vek::quoting_style>(in.ConsumeIntegralInRange(0, 8));
