@@ -14,6 +14,11 @@ namespace vek {
 // with errno left at the library's reason, so the caller can tell "no ACL"
 // from "cannot have one".
 int file_has_acl(const char *name, const struct stat *sb);
+// The same for NAME in the directory open on DIR_FD, asked relative to the
+// directory where the system can (no walk of the whole path), else by PATH,
+// the same file's name from the working directory.  May run on several
+// threads at once.
+int file_has_acl_at(int dir_fd, const char *name, const char *path, const struct stat *sb);
 
 // 1 when ACL holds an entry besides the owner, owning-group and other
 // entries, 0 when it holds only those, -1 when walking it fails.

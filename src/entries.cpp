@@ -49,7 +49,8 @@ bool errno_unsupported(int err) {
 
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
-int file_has_acl_cache(const char *file, const struct stat &st) {
+// The file is NAME in the directory open on DIR_FD (-1 for none), or PATH.
+int file_has_acl_cache(int dir_fd, const char *name, const char *path, const struct stat &st) {
     // One for each thread that examines files: asking again changes no answer.
     thread_local dev_t unsupported_device;
     if (st.st_dev == unsupported_device) {
@@ -57,7 +58,7 @@ int file_has_acl_cache(const char *file, const struct stat &st) {
         return 0;
     }
     errno = 0;
-    int n = file_has_acl(file, &st);
+    int n = file_has_acl_at(dir_fd, name, path, &st);
     if (n <= 0 && errno_unsupported(errno)) unsupported_device = st.st_dev;
     return n;
 }
@@ -123,9 +124,9 @@ int fetch_status(const Location &at, bool command_line_arg, struct stat *st) {
     }
 }
 
-// The path to ask about an entry's ACL, which has no call relative to a
-// directory: PATH itself unless it is too long to resolve, then a short
-// path through the open directory, built in SPARE.
+// The path to ask about an entry's ACL where the system cannot ask relative
+// to its directory: PATH itself unless it is too long to resolve, then a
+// short path through the open directory, built in SPARE.
 const char *acl_query_path(const Location &at, const char *path, std::string &spare) {
     if (at.fd == AT_FDCWD || strlen(path) < PATH_MAX) return path;
     spare = "/proc/self/fd/" + std::to_string(at.fd) + "/" + at.file;
@@ -197,7 +198,8 @@ void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe
     const bool long_format = s.format == Format::long_format;
     if (long_format) {
         std::string spare;
-        p.acl = file_has_acl_cache(acl_query_path(at, joined.get(), spare), p.st);
+        p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
+                                   acl_query_path(at, joined.get(), spare), p.st);
         p.acl_errno = errno;
     }
     if (!S_ISLNK(p.st.st_mode) || !(long_format || s.check_symlink_color)) return;

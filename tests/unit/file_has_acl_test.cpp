@@ -7,8 +7,10 @@
 #include <stdlib.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +67,18 @@ class FileHasAcl : public ::testing::Test {
 
 const char *const extended = "u::rw-,u:12345:r--,g::r--,m::r--,o::r--";
 
+// Whether the kernel reads attributes of a file named relative to a
+// directory (its getxattrat call, 464 on every architecture).
+bool kernel_asks_relative() {
+    struct {
+        std::uint64_t value;
+        std::uint32_t size, flags;
+    } args{};
+    errno = 0;
+    syscall(464, AT_FDCWD, "/", 0, "system.posix_acl_access", &args, sizeof args);
+    return errno != ENOSYS && errno != EPERM;
+}
+
 struct stat lstat_of(const std::string &path) {
     struct stat sb {};
     EXPECT_EQ(lstat(path.c_str(), &sb), 0);
@@ -115,6 +129,13 @@ TEST_F(FileHasAcl, AgreesWithTheAclLibrary) {
         const int expected = acl_extended_file(path.c_str());
         ASSERT_GE(expected, 0) << c.name;
         EXPECT_EQ(file_has_acl(path.c_str(), &sb), expected) << c.name;
+        // Asked relative to the directory; where the kernel can, with a path
+        // that names nothing, so that an answer by path would differ.
+        const int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir_fd, 0);
+        const char *fallback = kernel_asks_relative() ? "/nonexistent/x" : path.c_str();
+        EXPECT_EQ(file_has_acl_at(dir_fd, c.name, fallback, &sb), expected) << c.name;
+        close(dir_fd);
     }
 }
 
