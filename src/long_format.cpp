@@ -214,8 +214,7 @@ void format_user_or_group(Line &line, const char *name, int name_width, unsigned
     }
 }
 
-void format_id(Line &line, Id_column column, unsigned long id, int width, bool stat_ok) {
-    if (!stat_ok) column = {"?", 1};
+void format_id(Line &line, Id_column column, unsigned long id, int width) {
     format_user_or_group(line, column.name, column.width, id, width);
 }
 
@@ -261,9 +260,14 @@ bool put_name_columns(Line &line, const Column_widths &w, const fileinfo *f) {
     const Settings &s = settings;
     const uid_t uid = f->stat->st_uid;
     const gid_t gid = f->stat->st_gid;
-    if (s.print_owner) format_id(line, user_column(uid), uid, w.owner_width, f->stat_ok);
-    if (s.print_group) format_id(line, group_column(gid), gid, w.group_width, f->stat_ok);
-    if (s.print_author) format_id(line, user_column(uid), uid, w.author_width, f->stat_ok);
+    // Without status there is no id to name; asking anyway would reach the
+    // user database from a worker formatting lines ahead.
+    const Id_column unknown = {"?", 1};
+    const auto owner = [&] { return f->stat_ok ? user_column(uid) : unknown; };
+    if (s.print_owner) format_id(line, owner(), uid, w.owner_width);
+    if (s.print_group)
+        format_id(line, f->stat_ok ? group_column(gid) : unknown, gid, w.group_width);
+    if (s.print_author) format_id(line, owner(), uid, w.author_width);
     if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
 }

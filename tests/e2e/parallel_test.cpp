@@ -81,6 +81,41 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
     }
 }
 
+// Entries without status show "?" for owner and group and look up no
+// name: only the main thread may ask the user database, and an id that no
+// listed file has (here root's) would otherwise be asked for first on a
+// worker formatting lines ahead. Checked by the thread sanitizer build.
+TEST(Parallel, EntriesWithoutStatusAskNoOwnerName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files another owner";
+    Fixture fx;
+    const auto give_away = [&](const std::string &rel) {
+        if (lchown(fx.path(rel).c_str(), 4321, 4321) != 0) ADD_FAILURE() << "cannot chown " << rel;
+    };
+    for (int i = 10000; i < 15000; i++) {
+        const std::string name = std::string(1, 'f').append(std::to_string(i));
+        fx.file(name);
+        give_away(name);
+        if (i % 100 == 0) {
+            fx.symlink(name + "-nowhere", "missing");
+            give_away(name + "-nowhere");
+        }
+    }
+    const auto list = [&](const char *threads) {
+        return run(
+            Command(program("vek")).cwd(fx.root()).args({"-lL"}).env("VEK_THREADS", threads));
+    };
+    const Result off = list("1");
+    const Result on = list("4");
+    EXPECT_NE(std::string::npos,
+              off.out.find("l????????? ? ?    ?    ?            ? f10000-nowhere\n"))
+        << off.out.substr(0, 400);
+    EXPECT_BYTES_EQ(off.out, on.out);
+    EXPECT_BYTES_EQ(off.err, on.err);
+    EXPECT_EQ(1, on.status);
+    EXPECT_TRUE(on.err.find("WARNING: ThreadSanitizer") == std::string::npos)
+        << on.err.substr(0, 2000);
+}
+
 // The operands of one command line are examined as a directory's entries
 // are: reports of those that cannot be, in their order, and the others
 // listed.
