@@ -76,6 +76,24 @@ void Worker_pool::work() {
     }
 }
 
+void Worker_pool::begin_job(const std::function<void(std::size_t)> *task, std::size_t n) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = task;
+        n_ = n;
+        next_ = 0;
+        busy_ = static_cast<unsigned>(workers_.size());
+        generation_++;
+    }
+    job_started_.notify_all();
+}
+
+void Worker_pool::end_job() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_done_.wait(lock, [&] { return busy_ == 0; });
+    task_ = nullptr;
+}
+
 void Worker_pool::start(std::size_t n, std::function<void(std::size_t)> task) {
     wait();
     if (workers_.empty()) {
@@ -83,25 +101,16 @@ void Worker_pool::start(std::size_t n, std::function<void(std::size_t)> task) {
             task(i);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        started_task_ = std::move(task);
-        task_ = &started_task_;
-        n_ = n;
-        next_ = 0;
-        busy_ = static_cast<unsigned>(workers_.size());
-        generation_++;
-    }
+    // The workers read the task only once begin_job has published it.
+    started_task_ = std::move(task);
     started_ = true;
-    job_started_.notify_all();
+    begin_job(&started_task_, n);
 }
 
 void Worker_pool::wait() {
     if (!started_) return;
     started_ = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_done_.wait(lock, [&] { return busy_ == 0; });
-    task_ = nullptr;
+    end_job();
     started_task_ = nullptr;
 }
 
@@ -113,19 +122,9 @@ void Worker_pool::run(std::size_t n, const std::function<void(std::size_t)> &tas
             task(i);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
-        n_ = n;
-        next_ = 0;
-        busy_ = static_cast<unsigned>(workers_.size());
-        generation_++;
-    }
-    job_started_.notify_all();
+    begin_job(&task, n);
     take_tasks(task, n);
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_done_.wait(lock, [&] { return busy_ == 0; });
-    task_ = nullptr;
+    end_job();
 }
 
 unsigned usable_processors() {

@@ -38,6 +38,9 @@ class Worker_pool {
 
   private:
     void work();
+    // Hands TASK's N calls to the workers, and waits for them to finish.
+    void begin_job(const std::function<void(std::size_t)> *task, std::size_t n);
+    void end_job();
     // Takes tasks of the current job until none is left.
     void take_tasks(const std::function<void(std::size_t)> &task, std::size_t n);
 
