@@ -8,10 +8,6 @@
 
 namespace vek {
 
-namespace {
-
-// Blocks, in the calling thread, every signal that is not raised by the
-// thread's own faults.
 void block_asynchronous_signals() {
     sigset_t set;
     sigfillset(&set);
@@ -19,8 +15,6 @@ void block_asynchronous_signals() {
         sigdelset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
-
-}  // namespace
 
 Worker_pool::Worker_pool(unsigned threads) {
     // A thread that cannot be started (the system library is out of memory

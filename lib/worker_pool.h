@@ -58,6 +58,10 @@ class Worker_pool {
     std::vector<std::thread> workers_;
 };
 
+// Blocks, in the calling thread, every signal that is not raised by the
+// thread's own faults: for the program's other threads.
+void block_asynchronous_signals();
+
 // The processors this process may run on, at least 1.
 unsigned usable_processors();
 
