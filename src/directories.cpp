@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <error.h>
 #include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "translate.h"
+#include "work_ahead.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
 
@@ -33,12 +36,26 @@ namespace vek {
 
 namespace {
 
+// A directory read, and its entries examined, on a worker thread before
+// its turn: complete only when everything went well (ok); on any failure
+// of the directory itself, or when it is big, the main thread reads it
+// again in its turn, to report as it always does.
+struct Directory_read {
+    bool ok = false;
+    dev_t st_dev;
+    ino_t st_ino;
+    Examined_entries entries;
+};
+
 // One directory waiting to be listed, or (without a name) the marker that
 // ends the listing of REALNAME's subdirectories.
 struct pending {
     std::optional<std::string> name;
     std::optional<std::string> realname;  // shown in the heading instead of name
     bool command_line_arg;
+    // With reading ahead: the job reading the directory and what it read.
+    Work_ahead::Ticket ticket;
+    std::shared_ptr<Directory_read> read;
 };
 
 // A stack: the last directory pushed is listed first.
@@ -176,6 +193,7 @@ bool streams_entries() {
 class Directory {
   public:
     explicit Directory(const char *name) : dirp_(opendir(name)) {}
+    explicit Directory(DIR *dirp) : dirp_(dirp) {}
     Directory(const Directory &) = delete;
     Directory &operator=(const Directory &) = delete;
     ~Directory() {
@@ -193,9 +211,21 @@ class Directory {
     DIR *dirp_;
 };
 
-// With recursion: identifies the open directory NAME and refuses it when it
-// is being listed higher up; false, after reporting, when it is not to be
-// listed.
+// With recursion: refuses the directory NAME, identified by DEV and INO,
+// when it is being listed higher up; false, after reporting, when it is
+// not to be listed.
+bool enter_identified(dev_t dev, ino_t ino, const char *name) {
+    if (visit_dir(dev, ino)) {
+        flush_stdout();
+        error(0, 0, translate("%s: not listing already-listed directory"), quotearg_colon(name));
+        set_exit_status(true);
+        return false;
+    }
+    dev_ino_obstack.push_back({ino, dev});
+    return true;
+}
+
+// Identifies the open directory NAME, then enters it as above.
 bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
     struct stat dir_stat;
     const int fd = dirfd(dirp);
@@ -203,14 +233,7 @@ bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
         file_failure(command_line_arg, translate("cannot determine device and inode of %s"), name);
         return false;
     }
-    if (visit_dir(dir_stat.st_dev, dir_stat.st_ino)) {
-        flush_stdout();
-        error(0, 0, translate("%s: not listing already-listed directory"), quotearg_colon(name));
-        set_exit_status(true);
-        return false;
-    }
-    dev_ino_obstack.push_back({dir_stat.st_ino, dir_stat.st_dev});
-    return true;
+    return enter_identified(dir_stat.st_dev, dir_stat.st_ino, name);
 }
 
 // Reads the entries of DIR into TABLE; returns their total allocated size
@@ -255,10 +278,135 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
     return total_blocks;
 }
 
+// Reading ahead, under recursion: directories waiting to be listed are
+// read on worker threads, the next to be listed first, while the main
+// thread lists the ones before them.  Null when the directories are read
+// in their turn only.
+Work_ahead *reading_ahead;
+
+// The directories read ahead at most, taken and not yet listed, for each
+// worker; and the most entries one of them may have to be read ahead.
+constexpr std::size_t directories_ahead_per_worker = 8;
+constexpr std::size_t most_entries_read_ahead = 512;
+// The next directories to be listed that are offered to the workers, at
+// least: twice as many as they may read ahead, so that they have a choice.
+std::size_t directories_offered;
+
+// The worker threads hold a directory open each: reading ahead needs that
+// many descriptors to spare beyond the few the listing uses.
+constexpr rlim_t descriptors_for_reading_ahead = 256;
+
+void stop_reading_ahead() {
+    if (reading_ahead) reading_ahead->stop();
+}
+
+void start_reading_ahead() {
+    const unsigned workers = settings.threads - 1;
+    struct rlimit nofile;
+    if (getrlimit(RLIMIT_NOFILE, &nofile) != 0 ||
+        (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < descriptors_for_reading_ahead))
+        return;
+    // Never destroyed: stopped at exit, before the settings the workers
+    // read are.
+    const std::size_t most_ahead = workers * directories_ahead_per_worker;
+    reading_ahead = new Work_ahead(workers, most_ahead);
+    directories_offered = 2 * most_ahead;
+    atexit(stop_reading_ahead);
+}
+
+// On a worker thread: reads the directory NAME into R, as read_directory
+// would, and examines its entries.
+void read_ahead(const std::string &name, Directory_read &r) {
+    Directory dir(name.c_str());
+    if (!dir.get()) return;
+    struct stat dir_stat;
+    const int fd = dirfd(dir.get());
+    if (fd < 0 || fstat(fd, &dir_stat) != 0) return;
+    while (true) {
+        errno = 0;
+        const dirent *next = readdir(dir.get());
+        if (!next) {
+            if (errno != 0) return;
+            break;
+        }
+        if (file_ignored(next->d_name)) continue;
+        if (r.entries.size() == most_entries_read_ahead) return;
+        r.entries.add(next->d_name, type_of_dirent(next));
+    }
+    r.entries.examine(fd, name.c_str());
+    if (dir.close() != 0) return;
+    r.st_dev = dir_stat.st_dev;
+    r.st_ino = dir_stat.st_ino;
+    r.ok = true;
+}
+
+// Offers the workers the next directories to be listed that are not yet
+// offered, the nearest last, so that it is taken first; but not the one to
+// be listed now, which would only be waited for.
+void offer_next_directories() {
+    std::size_t i = pending_dirs.size();
+    for (std::size_t named = 0; i != 0 && named < directories_offered; i--)
+        named += pending_dirs[i - 1].name.has_value();
+    for (; i + 1 < pending_dirs.size(); i++) {
+        pending &p = pending_dirs[i];
+        if (!p.name || p.ticket) continue;
+        p.read = std::make_shared<Directory_read>();
+        p.ticket =
+            reading_ahead->offer([name = *p.name, read = p.read] { read_ahead(name, *read); });
+    }
+}
+
+// The directory read, when it was read ahead of its turn.
+Directory_read *read_of(const pending &p) {
+    if (!p.ticket || !reading_ahead->collect(p.ticket) || !p.read->ok) return nullptr;
+    return p.read.get();
+}
+
+// Opens NAME; when the descriptors run out while the workers hold some,
+// stops reading ahead and tries again.
+DIR *open_directory(const char *name) {
+    DIR *dirp = opendir(name);
+    if (!dirp && (errno == EMFILE || errno == ENFILE) && reading_ahead) {
+        stop_reading_ahead();
+        dirp = opendir(name);
+    }
+    return dirp;
+}
+
+// Sorts the entries of the directory NAME just read, queues its
+// subdirectories under recursion, and prints its "total" line and entries.
+void list_entries(Entry_table &table, const char *name, bool command_line_arg,
+                  std::uintmax_t total_blocks) {
+    sort_files(table);
+    if (settings.recursive) {
+        // The marker is taken after every subdirectory pushed below it.
+        if (active_dir_set) queue_directory(nullptr, name, false);
+        extract_dirs_from_files(table, name, command_line_arg, queue_directory);
+    }
+    if (settings.format == Format::long_format || settings.print_block_size)
+        print_total(total_blocks);
+    if (table.cwd_n_used != 0) print_current_files(table);
+}
+
 // Lists the directory NAME: its heading, its entries and "total" line, and
-// under recursion queues its subdirectories.
-void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg) {
-    Directory dir(name);
+// under recursion queues its subdirectories.  READ is what was read of it
+// ahead, if anything.
+void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg,
+               Directory_read *read) {
+    if (read) {
+        if (active_dir_set && !enter_identified(read->st_dev, read->st_ino, name)) return;
+        if (settings.recursive || print_dir_name) print_heading(name, realname);
+        clear_files(table);
+        std::uintmax_t total_blocks = 0;
+        for (std::size_t i = 0; i < read->entries.size(); i++) {
+            total_blocks += add_examined_file(table, read->entries, i, name);
+            process_signals();
+        }
+        list_entries(table, name, command_line_arg, total_blocks);
+        return;
+    }
+
+    Directory dir(open_directory(name));
     if (!dir.get()) {
         file_failure(command_line_arg, translate("cannot open directory %s"), name);
         return;
@@ -270,16 +418,7 @@ void print_dir(Entry_table &table, const char *name, const char *realname, bool 
     clear_files(table);
     const std::uintmax_t total_blocks = read_directory(table, dir.get(), name, command_line_arg);
     if (dir.close() != 0) file_failure(command_line_arg, translate("closing directory %s"), name);
-
-    sort_files(table);
-    if (settings.recursive) {
-        // The marker is taken after every subdirectory pushed below it.
-        if (active_dir_set) queue_directory(nullptr, name, false);
-        extract_dirs_from_files(table, name, command_line_arg, queue_directory);
-    }
-    if (settings.format == Format::long_format || settings.print_block_size)
-        print_total(total_blocks);
-    if (table.cwd_n_used != 0) print_current_files(table);
+    list_entries(table, name, command_line_arg, total_blocks);
 }
 
 }  // namespace
@@ -310,7 +449,9 @@ void end_loop_detection() {
 void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
     if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) print_dir_name = false;
 
+    if (settings.recursive && settings.threads > 1) start_reading_ahead();
     while (!pending_dirs.empty()) {
+        if (reading_ahead) offer_next_directories();
         const pending thispend = std::move(pending_dirs.back());
         pending_dirs.pop_back();
         if (active_dir_set && !thispend.name) {
@@ -318,7 +459,7 @@ void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
         } else {
             print_dir(table, thispend.name ? thispend.name->c_str() : nullptr,
                       thispend.realname ? thispend.realname->c_str() : nullptr,
-                      thispend.command_line_arg);
+                      thispend.command_line_arg, read_of(thispend));
             print_dir_name = true;
         }
     }

@@ -172,6 +172,8 @@ class Joined_name {
     char local_[256];
 };
 
+}  // namespace
+
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
@@ -185,6 +187,8 @@ struct Probe {
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
 };
+
+namespace {
 
 // The system calls for one entry at AT (JOINED being its path): its status,
 // its ACL, its link target and the target's status.  Touches nothing but P,
@@ -505,6 +509,47 @@ std::uintmax_t examine_pending(Entry_table &table) {
     const std::uintmax_t blocks = x.blocks;
     if (x.dropped) drop_unlisted(table);
     table.examination.reset();
+    return blocks;
+}
+
+Examined_entries::Examined_entries() = default;
+
+Examined_entries::~Examined_entries() {
+    for (Probe &p : probes_)
+        free(p.target);
+}
+
+void Examined_entries::add(const char *name, Filetype type) {
+    items_.push_back({names_.copy(name), type, nullptr});
+}
+
+void Examined_entries::examine(int dir_fd, const char *dirname) {
+    std::size_t needed = 0;
+    for (Item &item : items_)
+        needed += status_needed(item.type, false);
+    probes_.resize(needed);
+    Probe *next = probes_.data();
+    for (Item &item : items_) {
+        if (!status_needed(item.type, false)) continue;
+        item.probe = next++;
+        Joined_name joined(dirname, item.name);
+        probe(location_of(dir_fd, item.name, dirname, joined), joined, false, *item.probe);
+    }
+}
+
+std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
+                                 const char *dirname) {
+    const Examined_entries::Item &item = entries.items_[i];
+    fileinfo f{};
+    f.stat = &no_status.status;
+    f.filetype = item.type;
+    std::uintmax_t blocks = 0;
+    if (item.probe) {
+        Joined_name joined(dirname, item.name);
+        if (!finish(table, &f, *item.probe, joined, false, &blocks))
+            widen_counters_for_unknown(table.widths);
+    }
+    append(table, f, item.name);
     return blocks;
 }
 

@@ -164,6 +164,45 @@ void add_file(Entry_table &table, const char *name, Filetype type, bool command_
 // Returns their allocated size in 512-byte blocks.
 std::uintmax_t examine_pending(Entry_table &table);
 
+struct Probe;
+
+// The entries of one directory, read on another thread and examined there
+// as gobble_file would, until add_examined_file takes them into a table on
+// the main thread.  Any thread may fill it.
+class Examined_entries {
+  public:
+    Examined_entries();
+    ~Examined_entries();
+    Examined_entries(const Examined_entries &) = delete;
+    Examined_entries &operator=(const Examined_entries &) = delete;
+
+    // Adds NAME, read from a directory, of TYPE as the directory tells it.
+    void add(const char *name, Filetype type);
+    std::size_t size() const { return items_.size(); }
+    // Makes the system calls for the entries that need them, relative to
+    // the directory DIRNAME open on DIR_FD.
+    void examine(int dir_fd, const char *dirname);
+
+  private:
+    struct Item {
+        const char *name;
+        Filetype type;
+        Probe *probe;  // null when the status is not needed
+    };
+    friend std::uintmax_t add_examined_file(Entry_table &, Examined_entries &, std::size_t,
+                                            const char *);
+    std::vector<Item> items_;
+    std::vector<Probe> probes_;
+    Arena names_;
+};
+
+// Adds entry I of ENTRIES, examined in DIRNAME, to the table as add_file
+// and examine_pending would have, with the same reports, in the same
+// order when the entries are added in theirs; returns its allocated size
+// in 512-byte blocks, or 0 when no status was fetched.
+std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
+                                 const char *dirname);
+
 // Orders the entries into sorted_file; also needed when no order is asked
 // for, because it builds the vector.
 void sort_files(Entry_table &table);

@@ -141,5 +141,55 @@ TEST(Parallel, ManyOperandsListTheSame) {
     EXPECT_EQ(off.status, on.status);
 }
 
+// Under -R the next directories are read ahead on the threads: a tree of
+// many small directories, some too big to be read ahead, some closed, with
+// links in and out and a loop through a link to an ancestor, lists the
+// same with the threads off and on, with its reports at the same points of
+// the output.
+TEST(Parallel, DeepTreeReadAheadListsTheSame) {
+    Fixture fx;
+    for (int a = 0; a < 6; a++)
+        for (int b = 0; b < 6; b++)
+            for (int c = 0; c < 5; c++) {
+                const std::string dir =
+                    "t/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c);
+                for (int f = 0; f < (a + b + c) % 7; f++)
+                    fx.file(dir + "/f" + std::to_string(f), std::string(f, 'x'),
+                            f % 2 ? 0755 : 0644);
+                if (c == 1) fx.symlink(dir + "/nowhere", "missing");
+                if (c == 2) fx.symlink(dir + "/up", "../..");
+                if (c == 3 && b % 2) fx.dir(dir + "/closed", 0);
+                if (c == 4) fx.fifo(dir + "/pipe");
+            }
+    for (int i = 0; i < 700; i++)
+        fx.file("t/a2/wide/e" + std::to_string(i));
+    fx.dir("t/a3/wide/inside");
+    const Result probe = run(vek_unprivileged(fx).arg("-d").arg("t"));
+    if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-lR"}, {"-R", "-F", "--color=always"}, {"-lRL"}, {"-lRa", "-i"}, {"-RC", "-s"}};
+    for (const auto &options : option_sets) {
+        std::vector<std::string> args = options;
+        args.push_back("t");
+        // The reports are joined to the listing, to be seen where they come.
+        const auto list = [&](const char *threads) {
+            std::vector<std::string> shell = {"-c", "exec \"$@\" 2>&1", "sh"};
+            if (geteuid() == 0)
+                shell.insert(shell.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"});
+            shell.push_back(program("vek"));
+            shell.insert(shell.end(), args.begin(), args.end());
+            return run(Command("/bin/sh").cwd(fx.root()).args(shell).env("VEK_THREADS", threads));
+        };
+        const Result off = list("1");
+        const Result on = list("4");
+        const std::string what = testing::PrintToString(options);
+        EXPECT_NE(std::string::npos, off.out.find("cannot open directory")) << what;
+        EXPECT_BYTES_EQ(off.out, on.out) << what;
+        EXPECT_EQ(off.status, on.status) << what;
+        EXPECT_FALSE(on.signaled) << what;
+    }
+}
+
 }  // namespace
 }  // namespace vek::e2e
