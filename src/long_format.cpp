@@ -380,16 +380,25 @@ void catch_up(const fileinfo *f, struct timespec *now) {
         gettime(now);
 }
 
+// F's time stamp in local time, into *WHEN_LOCAL; false when it has none
+// or it cannot be converted.
+bool local_stamp(const fileinfo *f, struct tm *when_local) {
+    const time_t when = f->stat->stamp_sec;
+    return f->stat_ok && localtime_r(&when, when_local);
+}
+
 // The time stamp in the recent or the old format, or as a number of
-// seconds when it cannot be formatted; NOW is the clock as last read.
-void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now) {
+// seconds when it cannot be formatted; NOW is the clock as last read, and
+// WHEN_LOCAL the stamp in local time (null when local_stamp failed).
+void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now,
+                    const struct tm *when_local_ptr) {
     // Made on first use and kept, as the month formats are.
     thread_local Stamp_cache *cache_of_thread = nullptr;
     if (!cache_of_thread) cache_of_thread = new Stamp_cache;
     Stamp_cache &cache = *cache_of_thread;
     const struct timespec when = f->stat->stamp();
-    struct tm when_local;
-    if (f->stat_ok && localtime_r(&when.tv_sec, &when_local)) {
+    if (when_local_ptr) {
+        const struct tm &when_local = *when_local_ptr;
         struct timespec six_months_ago = now;
         six_months_ago.tv_sec -= six_months;
         const bool recent = timespec_less(six_months_ago, when) && timespec_less(when, now);
@@ -471,8 +480,10 @@ std::size_t abmon_init() {
 
 namespace {
 
-// F's line as print_long_format writes it, with NOW the clock as last read.
-void put_long_line(const Column_widths &w, const fileinfo *f, const struct timespec &now) {
+// F's line as print_long_format writes it, with NOW the clock as last read
+// and WHEN_LOCAL F's stamp in local time (null when local_stamp failed).
+void put_long_line(const Column_widths &w, const fileinfo *f, const struct timespec &now,
+                   const struct tm *when_local) {
     Line line;
     if (settings.nimbe) line.put("  ");
     // The column the name starts in, as the clear-to-end-of-line rule of
@@ -482,7 +493,7 @@ void put_long_line(const Column_widths &w, const fileinfo *f, const struct times
     put_number_columns(line, w, f);
     if (put_name_columns(line, w, f)) start = line.length();
     put_size_or_device(line, w, f);
-    put_time_stamp(line, f, now);
+    put_time_stamp(line, f, now, when_local);
     line.flush();
     put_name_and_target(line.length() - start, f);
 }
@@ -498,18 +509,48 @@ bool formats_lines_ahead(std::size_t n) {
     return n >= lines_ahead_threshold && s.threads > 1 && !s.print_with_color && !s.nimbe;
 }
 
+// The stamps of a wave of lines, as the main thread reads them for the
+// workers: the clock as the lines one by one would read it, where it
+// moves, and each entry's stamp in local time (a conversion that takes a
+// lock of the system library's, which the workers would wait on in turn).
+struct Wave_stamps {
+    struct Local_stamp {
+        bool converted;
+        struct tm tm;
+    };
+    std::size_t first;  // the first entry of the wave
+    struct timespec first_clock;
+    std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
+    std::vector<Local_stamp> stamps;
+};
+
+// Reads the stamps of the entries from FIRST below END into W, moving the
+// clock as their lines would.
+void read_wave_stamps(const Entry_table &t, std::size_t first, std::size_t end, Wave_stamps &w) {
+    // The entries are visited in display order, far apart in memory: their
+    // records are fetched this many entries ahead.
+    constexpr std::size_t ahead = 16;
+    w.first = first;
+    w.first_clock = current_time;
+    w.clock_moves.clear();
+    w.stamps.resize(end - first);
+    for (std::size_t i = first; i < end; i++) {
+        if (i + ahead < end) __builtin_prefetch(t.sorted_file[i + ahead]);
+        if (i + ahead / 2 < end) __builtin_prefetch(t.sorted_file[i + ahead / 2]->stat);
+        const fileinfo *f = t.sorted_file[i];
+        const struct timespec before = current_time;
+        catch_up(f, &current_time);
+        if (!timespec_equal(before, current_time)) w.clock_moves.emplace_back(i, current_time);
+        Wave_stamps::Local_stamp &stamp = w.stamps[i - first];
+        stamp.converted = local_stamp(f, &stamp.tm);
+    }
+}
+
 // The lines of T's entries, formatted on the workers a wave of tasks at a
-// time while the previous wave is written.
+// time while the main thread reads the stamps of the next wave and writes
+// the lines of the previous one.
 void print_long_lines_ahead(const Entry_table &t) {
     const std::size_t n = t.cwd_n_used;
-    // The clock as the lines one by one would read it: where it moves.
-    std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
-    const struct timespec first_clock = current_time;
-    for (std::size_t i = 0; i < n; i++) {
-        const struct timespec before = current_time;
-        catch_up(t.sorted_file[i], &current_time);
-        if (!timespec_equal(before, current_time)) clock_moves.emplace_back(i, current_time);
-    }
     // What the tasks would otherwise make at once on first use.
     long_time_expected_width();
     locale_charset();
@@ -517,45 +558,55 @@ void print_long_lines_ahead(const Entry_table &t) {
     const std::size_t tasks = (n + lines_per_task - 1) / lines_per_task;
     const std::size_t wave = 4 * workers().size();
     std::vector<std::string> texts[2];
-    const auto format = [&](std::vector<std::string> &out, std::size_t first_task) {
-        return [&out, first_task, n, &t, &clock_moves, first_clock](std::size_t k) {
+    Wave_stamps stamps[2];
+    // Readies SLOT for the wave from task FIRST_TASK; returns its tasks.
+    const auto prepare = [&](std::size_t slot, std::size_t first_task) {
+        const std::size_t lo = first_task * lines_per_task;
+        read_wave_stamps(t, lo, std::min(n, lo + wave * lines_per_task), stamps[slot]);
+        texts[slot].resize(std::min(wave, tasks - first_task));
+        return texts[slot].size();
+    };
+    const auto format = [&](std::size_t slot, std::size_t first_task) {
+        return [&out = texts[slot], &w = stamps[slot], first_task, n, &t](std::size_t k) {
             const std::size_t lo = (first_task + k) * lines_per_task;
             const std::size_t hi = std::min(n, lo + lines_per_task);
             std::string &text = out[k];
             text.clear();
             // The clock for entry LO: the last move at or before it.
-            auto move = std::upper_bound(clock_moves.begin(), clock_moves.end(), lo,
+            auto move = std::upper_bound(w.clock_moves.begin(), w.clock_moves.end(), lo,
                                          [](std::size_t i, const auto &m) { return i < m.first; });
-            struct timespec now = move == clock_moves.begin() ? first_clock : (move - 1)->second;
+            struct timespec now =
+                move == w.clock_moves.begin() ? w.first_clock : (move - 1)->second;
             Output_capture capture(text);
             for (std::size_t i = lo; i < hi; i++) {
-                for (; move != clock_moves.end() && move->first == i; ++move)
+                for (; move != w.clock_moves.end() && move->first == i; ++move)
                     now = move->second;
-                put_long_line(t.widths, t.sorted_file[i], now);
+                const Wave_stamps::Local_stamp &stamp = w.stamps[i - w.first];
+                put_long_line(t.widths, t.sorted_file[i], now,
+                              stamp.converted ? &stamp.tm : nullptr);
                 put_counted('\n');
             }
         };
     };
-    const auto sized = [&](std::size_t slot, std::size_t first) {
-        texts[slot].resize(std::min(wave, tasks - first));
-        return texts[slot].size();
-    };
     std::size_t slot = 0;
-    workers().run(sized(slot, 0), format(texts[slot], 0));
+    workers().start(prepare(slot, 0), format(slot, 0));
     for (std::size_t first = 0; first < tasks; first += wave, slot ^= 1) {
         const std::size_t next = first + wave;
-        if (next < tasks) workers().start(sized(slot ^ 1, next), format(texts[slot ^ 1], next));
+        const std::size_t next_tasks = next < tasks ? prepare(slot ^ 1, next) : 0;
+        workers().wait();
+        if (next_tasks) workers().start(next_tasks, format(slot ^ 1, next));
         for (const std::string &text : texts[slot])
             put_counted(text);
-        workers().wait();
     }
+    workers().wait();
 }
 
 }  // namespace
 
 void print_long_format(const Column_widths &w, const fileinfo *f) {
     catch_up(f, &current_time);
-    put_long_line(w, f, current_time);
+    struct tm when_local;
+    put_long_line(w, f, current_time, local_stamp(f, &when_local) ? &when_local : nullptr);
 }
 
 void print_long_lines(const Entry_table &t) {

@@ -2,6 +2,7 @@
 // kind of entry and every kind of failure lists the same, output, messages
 // and status, with the threads off and on.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,7 +30,9 @@ void make_tree(Fixture &fx) {
     for (int i = 0; i < 9000; i++) {
         const std::string name = "big/f" + std::to_string(i * 7919 % 9000) + (i % 3 ? ".c" : "");
         fx.file(name, std::string(static_cast<std::size_t>(i % 5), 'x'), i % 4 ? 0644 : 0755);
-        fx.times(name, stamp(1000000000 + i % 17, i % 2 ? 0 : 5));
+        // A few stamps in the future move the clock that tells recent ones.
+        fx.times(name, i % 1500 == 7 ? stamp(time(nullptr) + 86400 * 365 * 20, 0)
+                                     : stamp(1000000000 + i % 17, i % 2 ? 0 : 5));
     }
     for (int i = 0; i < 300; i++) {
         const std::string n = std::to_string(i);
@@ -72,7 +75,10 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
         args.push_back("big");
         Result threads_off = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "1"));
         Result threads_on = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "4"));
+        // Two threads format long lines in more waves than the entries fill.
+        Result two_threads = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "2"));
         const std::string what = testing::PrintToString(options);
+        EXPECT_BYTES_EQ(threads_off.out, two_threads.out) << what;
         EXPECT_FALSE(threads_off.out.empty()) << what;
         EXPECT_BYTES_EQ(threads_off.out, threads_on.out) << what;
         EXPECT_BYTES_EQ(threads_off.err, threads_on.err) << what;
