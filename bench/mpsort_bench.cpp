@@ -1,5 +1,6 @@
 // Sorting 100,000 pointers with mpsort, by byte order, by the current
-// locale's collation (set from the environment) and by version order: first
+// locale's collation (set from the environment) and by version order (also
+// with each name's version key derived beforehand, as the listing does): first
 // pointers to the names themselves, then pointers to entry records that own
 // separately allocated names, as the listing sorts them, where the extra
 // indirection through records too large to stay in cache shows.
@@ -77,6 +78,17 @@ int by_version(const void *a, const void *b) {
     return vek::filevercmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
+// A name with its version key, derived once.
+struct Prepared_name {
+    const char *name;
+    vek::filevercmp_key key;
+};
+int by_prepared_version(const void *a, const void *b) {
+    const auto *pa = static_cast<const Prepared_name *>(a);
+    const auto *pb = static_cast<const Prepared_name *>(b);
+    return vek::filevercmp_prepared(pa->name, pa->key, pb->name, pb->key);
+}
+
 const char *name_of(const void *entry) {
     return static_cast<const vek::fileinfo *>(entry)->name;
 }
@@ -96,6 +108,23 @@ const std::vector<const void *> &name_pointers() {
         std::vector<const void *> v;
         for (const std::string &s : names())
             v.push_back(s.c_str());
+        return v;
+    }();
+    return all;
+}
+
+// Pointers to the names with their keys, in generation order.
+const std::vector<const void *> &prepared_name_pointers() {
+    static const std::vector<Prepared_name> table = [] {
+        std::vector<Prepared_name> t;
+        for (const std::string &s : names())
+            t.push_back({s.c_str(), vek::filevercmp_prepare(s.c_str())});
+        return t;
+    }();
+    static const std::vector<const void *> all = [] {
+        std::vector<const void *> v;
+        for (const Prepared_name &p : table)
+            v.push_back(&p);
         return v;
     }();
     return all;
@@ -138,6 +167,9 @@ void BM_strcoll(benchmark::State &state) {
 void BM_filevercmp(benchmark::State &state) {
     sort_pointers(state, name_pointers(), by_version);
 }
+void BM_filevercmp_prepared(benchmark::State &state) {
+    sort_pointers(state, prepared_name_pointers(), by_prepared_version);
+}
 void BM_entries_strcmp(benchmark::State &state) {
     sort_pointers(state, entry_pointers(), entry_by_strcmp);
 }
@@ -151,6 +183,7 @@ void BM_entries_filevercmp(benchmark::State &state) {
 BENCHMARK(BM_strcmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_strcoll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_filevercmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_filevercmp_prepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_entries_strcmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_entries_strcoll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_entries_filevercmp)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "filevercmp.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,25 @@ int order(unsigned char c) {
     if (is_alpha(c)) return c;
     if (c == '~') return -1;
     return c + 256;
+}
+
+// The lead of the LEN bytes at S (see filevercmp_key): its bytes up to the
+// first digit, no more than 8, then zeros, which no name contains.
+std::uint64_t lead_of(const char *s, std::size_t len) {
+    const auto *u = reinterpret_cast<const unsigned char *>(s);
+    std::uint64_t lead = 0;
+    std::size_t i = 0;
+    for (; i < 8 && i < len && !is_digit(u[i]); i++)
+        lead = lead << 8 | u[i];
+    for (; i < 8; i++)
+        lead <<= 8;
+    return lead;
+}
+
+// The weight in a lead: a zero is the end of the run of non-digits.
+int lead_weight(std::uint64_t lead, int shift) {
+    const auto c = static_cast<unsigned char>(lead >> shift);
+    return c ? order(c) : 0;
 }
 
 // Compares the first S1_LEN and S2_LEN bytes of S1 and S2 as alternating
@@ -134,6 +154,7 @@ filevercmp_key filevercmp_prepare(const char *name) {
     k.has_suffix = suffix != nullptr;
     k.prefix_len = static_cast<std::uint32_t>(prefix);
     k.len = static_cast<std::uint32_t>(len);
+    k.lead = lead_of(start, prefix);
     return k;
 }
 
@@ -143,6 +164,15 @@ int filevercmp_prepared(const char *s1, const filevercmp_key &k1, const char *s2
     // Different names, as one is hidden and the other not.
     if (k1.hidden != k2.hidden) return k1.hidden ? -1 : 1;
 
+    // Different leads mean different parts before the suffixes, which
+    // verrevcmp compares.  Where the leads agree it finds the same non-digits
+    // on both sides; at their first difference at least one side still has a
+    // non-digit, and it returns the difference of the two weights there.
+    if (k1.lead != k2.lead) {
+        const int shift = 56 - (std::countl_zero(k1.lead ^ k2.lead) & ~7);
+        return lead_weight(k1.lead, shift) - lead_weight(k2.lead, shift);
+    }
+
     const char *start1 = s1 + k1.hidden;
     const char *start2 = s2 + k2.hidden;
     std::size_t len1 = k1.prefix_len;
@@ -151,7 +181,12 @@ int filevercmp_prepared(const char *s1, const filevercmp_key &k1, const char *s2
         len1 = k1.len;
         len2 = k2.len;
     }
-    const int result = verrevcmp(start1, len1, start2, len2);
+    // Equal leads: both names begin with the same non-digits, as many as
+    // the lead has bytes that are not zero, and verrevcmp, which would
+    // pass over them alike, starts after them.
+    const std::size_t same =
+        k1.lead ? static_cast<std::size_t>(8 - std::countr_zero(k1.lead) / 8) : 0;
+    const int result = verrevcmp(start1 + same, len1 - same, start2 + same, len2 - same);
     return result ? result : strcmp(s1, s2);
 }
 

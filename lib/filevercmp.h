@@ -15,6 +15,11 @@ int filevercmp(const char *s1, const char *s2);
 // What filevercmp derives from one name on every call, derived once, for
 // sorting many names: filevercmp_prepared gives exactly filevercmp's result.
 struct filevercmp_key {
+    // The first 8 bytes of the part before the suffix (after a leading
+    // '.'), from the most significant down, cut at its first digit and
+    // filled up with zeros.  When two names' leads differ, their first
+    // difference decides the comparison.
+    std::uint64_t lead;
     std::uint32_t prefix_len;  // the part before the suffix (after a leading '.')
     std::uint32_t len;         // the whole name after a leading '.'
     bool prepared;             // false for "", "." and ".."

@@ -172,6 +172,17 @@ void print_with_commas(const Entry_table &t) {
     put_counted('\n');
 }
 
+// The entries in display order lie scattered over the table and the names
+// over their arena: the line loop asks for the entry some lines ahead, and for
+// its name when it comes nearer, so that the memory waits overlap.
+constexpr std::size_t prefetch_distance = 16;
+void prefetch_entry_ahead(const Entry_table &t, std::size_t i) {
+    if (i + prefetch_distance < t.cwd_n_used)
+        __builtin_prefetch(t.sorted_file[i + prefetch_distance]);
+    if (i + prefetch_distance / 2 < t.cwd_n_used)
+        __builtin_prefetch(t.sorted_file[i + prefetch_distance / 2]->name);
+}
+
 }  // namespace
 
 // A tab that would advance a single column is written only when the tab
@@ -197,8 +208,10 @@ void print_entry_line(const Column_widths &w, const fileinfo *f) {
 void print_current_files(const Entry_table &t) {
     switch (settings.format) {
         case Format::one_per_line:
-            for (std::size_t i = 0; i < t.cwd_n_used; i++)
+            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+                prefetch_entry_ahead(t, i);
                 print_entry_line(t.widths, t.sorted_file[i]);
+            }
             break;
         case Format::many_per_line:
             print_many_per_line(t);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,24 @@ void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
     sort_any(slots_of(v), n, cmp);
 }
 
+// Derives the version key of each of the N entries at BASE into KEYS; for a
+// table big enough to be sorted on the worker threads, on those threads too,
+// each task taking one stretch of the table.
+void prepare_version_keys(const fileinfo *base, std::size_t n, filevercmp_key *keys) {
+    const auto prepare = [base, keys](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; i++)
+            keys[i] = filevercmp_prepare(base[i].name);
+    };
+    if (n < settings.parallel_sort_threshold || workers().size() < 2) {
+        prepare(0, n);
+        return;
+    }
+    // A few stretches a thread, so that a slow one holds up little.
+    const std::size_t stretches = std::min<std::size_t>(4 * workers().size(), n);
+    workers().run(stretches,
+                  [&](std::size_t i) { prepare(n * i / stretches, n * (i + 1) / stretches); });
+}
+
 // Sorts the names of the N entries at BASE into the slots of V, then turns
 // each name back into its entry.
 void sort_by_names(fileinfo **v, fileinfo *base, std::size_t n, comparison_function cmp) {
@@ -188,8 +207,7 @@ void sort_entries(fileinfo **v, std::size_t n) {
     std::vector<filevercmp_key> keys;
     if (s.sort_type == Sort_type::sort_version) {
         keys.resize(n);
-        for (std::size_t i = 0; i < n; i++)
-            keys[i] = filevercmp_prepare(base[i].name);
+        prepare_version_keys(base, n, keys.data());
         version_keys = keys.data();
     }
 

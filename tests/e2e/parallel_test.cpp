@@ -65,6 +65,7 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
         {"-lS", "--group-directories-first"},
         {"-ltr"},
         {"-lv", "-i", "-s"},
+        {"-1", "-v", "-r"},
         {"-1", "-X"},
         {"-C", "-w", "160", "-s"},
         {"-lu", "--full-time", "-n"},

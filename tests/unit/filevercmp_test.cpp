@@ -112,29 +112,54 @@ TEST(Filevercmp, GivesAConsistentOrderOverMixedNames) {
     }
 }
 
-// The prepared comparison is filevercmp itself on random names built from
-// the bytes that matter to it, and on the names of the tables above.
+// The prepared comparison, with the shortcut of the names' leads, is
+// filevercmp itself over every pair of each set: random names of the bytes
+// that matter to it; names put together from pieces, which share long
+// beginnings, digits and suffixes past the eight bytes of the leads; and
+// every byte after beginnings of seven and eight bytes, on both sides of
+// the leads' end.
 TEST(Filevercmp, PreparedKeysGiveTheSameResults) {
-    const std::string alphabet = "..~~0019aZz-_/\x80\xff";
     std::uint32_t seed = 2024;
-    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    std::vector<std::string> names = {"", ".", "..", "...", ".a", "a", "~", ".~", "a.b", "a~"};
-    for (int i = 0; i < 400; i++) {
-        std::string name(next() % 9, ' ');
-        for (char &c : name)
-            c = alphabet[(next() >> 16) % alphabet.size()];
-        names.push_back(name);
-    }
-    std::vector<filevercmp_key> keys;
-    for (const auto &n : names)
-        keys.push_back(filevercmp_prepare(n.c_str()));
-    for (std::size_t i = 0; i < names.size(); i++)
-        for (std::size_t j = 0; j < names.size(); j++) {
-            const char *a = names[i].c_str();
-            const char *b = names[j].c_str();
-            ASSERT_EQ(filevercmp(a, b), filevercmp_prepared(a, keys[i], b, keys[j]))
-                << shown(a) << " " << shown(b);
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    const auto random_names = [&next](const std::vector<std::string> &pieces, std::size_t max) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 400; i++) {
+            std::string name;
+            for (std::size_t k = next() % (max + 1); k > 0; k--)
+                name += pieces[next() % pieces.size()];
+            names.push_back(name);
         }
+        return names;
+    };
+    std::vector<std::string> every_byte;
+    for (const char *start : {"", ".", "aaaaaaa", "aaaaaaaa", ".aaaaaa~"})
+        for (int c = 1; c < 256; c++)
+            for (const char *end : {"", "1"})
+                every_byte.push_back(start + std::string(1, static_cast<char>(c)) + end);
+    const std::vector<std::vector<std::string>> sets = {
+        random_names(
+            {".", ".", "~", "~", "0", "0", "1", "9", "a", "Z", "z", "-", "_", "/", "\x80", "\xff"},
+            8),
+        random_names(
+            {"a", "b",  "Z",    "~",    ".",    "-",   "_",   "0",   "00",      "1",
+             "9", "10", "\x80", "\xff", ".tar", ".gz", ".c~", "lib", "libfoo-", "abcdefgh"},
+            6),
+        every_byte,
+    };
+    for (std::vector<std::string> names : sets) {
+        for (const char *fixed : {"", ".", "..", "...", ".a", "a", "~", ".~", "a.b", "a~"})
+            names.push_back(fixed);
+        std::vector<filevercmp_key> keys;
+        for (const auto &n : names)
+            keys.push_back(filevercmp_prepare(n.c_str()));
+        for (std::size_t i = 0; i < names.size(); i++)
+            for (std::size_t j = 0; j < names.size(); j++) {
+                const char *a = names[i].c_str();
+                const char *b = names[j].c_str();
+                ASSERT_EQ(filevercmp(a, b), filevercmp_prepared(a, keys[i], b, keys[j]))
+                    << shown(a) << " " << shown(b);
+            }
+    }
 }
 
 }  // namespace
