@@ -373,10 +373,9 @@ class Stamp_cache {
 
 // Reads the clock again when F's time stamp lies after NOW, the clock as
 // last read: stamps after it are not recent, whatever the clock says.
-void catch_up(const fileinfo *f, struct timespec *now) {
-    const struct timespec when = f->stat->stamp();
+void catch_up(bool stat_ok, const struct timespec &when, struct timespec *now) {
     struct tm when_local;
-    if (f->stat_ok && timespec_less(*now, when) && localtime_r(&when.tv_sec, &when_local))
+    if (stat_ok && timespec_less(*now, when) && localtime_r(&when.tv_sec, &when_local))
         gettime(now);
 }
 
@@ -504,51 +503,55 @@ void put_long_line(const Column_widths &w, const fileinfo *f, const struct times
 constexpr std::size_t lines_per_task = 1024;
 constexpr std::size_t lines_ahead_threshold = 2048;
 
+// With fewer than two workers the main thread, which only converts stamps
+// and writes, would wait on the one worker more than it gains.
+constexpr unsigned lines_ahead_threads = 3;
+
 bool formats_lines_ahead(std::size_t n) {
     const Settings &s = settings;
-    return n >= lines_ahead_threshold && s.threads > 1 && !s.print_with_color && !s.nimbe;
+    return n >= lines_ahead_threshold && s.threads >= lines_ahead_threads && !s.print_with_color &&
+           !s.nimbe && workers().size() >= lines_ahead_threads;
 }
 
-// The stamps of a wave of lines, as the main thread reads them for the
-// workers: the clock as the lines one by one would read it, where it
-// moves, and each entry's stamp in local time (a conversion that takes a
-// lock of the system library's, which the workers would wait on in turn).
+// The stamps of a wave of lines: gathered from the entries by the workers,
+// then turned by the main thread into local time (a conversion that takes
+// a lock of the system library's, which the workers would wait on in turn)
+// as the clock moves for the lines one by one.
 struct Wave_stamps {
-    struct Local_stamp {
-        bool converted;
-        struct tm tm;
+    struct Stamp {
+        union {
+            struct timespec when;  // gathered
+            struct tm tm;          // converted
+        };
+        bool ok;  // there is a stamp, then it could be converted
     };
     std::size_t first;  // the first entry of the wave
     struct timespec first_clock;
     std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
-    std::vector<Local_stamp> stamps;
+    std::vector<Stamp> stamps;
 };
 
-// Reads the stamps of the entries from FIRST below END into W, moving the
-// clock as their lines would.
-void read_wave_stamps(const Entry_table &t, std::size_t first, std::size_t end, Wave_stamps &w) {
-    // The entries are visited in display order, far apart in memory: their
-    // records are fetched this many entries ahead.
-    constexpr std::size_t ahead = 16;
-    w.first = first;
+// On the main thread: converts the gathered stamps of W, moving the clock
+// as catch_up would for each line.
+void convert_wave_stamps(Wave_stamps &w) {
     w.first_clock = current_time;
     w.clock_moves.clear();
-    w.stamps.resize(end - first);
-    for (std::size_t i = first; i < end; i++) {
-        if (i + ahead < end) __builtin_prefetch(t.sorted_file[i + ahead]);
-        if (i + ahead / 2 < end) __builtin_prefetch(t.sorted_file[i + ahead / 2]->stat);
-        const fileinfo *f = t.sorted_file[i];
+    for (std::size_t i = 0; i < w.stamps.size(); i++) {
+        Wave_stamps::Stamp &stamp = w.stamps[i];
+        if (!stamp.ok) continue;
+        const struct timespec when = stamp.when;
         const struct timespec before = current_time;
-        catch_up(f, &current_time);
-        if (!timespec_equal(before, current_time)) w.clock_moves.emplace_back(i, current_time);
-        Wave_stamps::Local_stamp &stamp = w.stamps[i - first];
-        stamp.converted = local_stamp(f, &stamp.tm);
+        catch_up(true, when, &current_time);
+        if (!timespec_equal(before, current_time))
+            w.clock_moves.emplace_back(w.first + i, current_time);
+        stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
     }
 }
 
 // The lines of T's entries, formatted on the workers a wave of tasks at a
-// time while the main thread reads the stamps of the next wave and writes
-// the lines of the previous one.
+// time. While they format one wave, and gather the stamps of the wave
+// after next, the main thread converts the stamps of the next and writes
+// the lines of the one before.
 void print_long_lines_ahead(const Entry_table &t) {
     const std::size_t n = t.cwd_n_used;
     // What the tasks would otherwise make at once on first use.
@@ -556,19 +559,32 @@ void print_long_lines_ahead(const Entry_table &t) {
     locale_charset();
 
     const std::size_t tasks = (n + lines_per_task - 1) / lines_per_task;
-    const std::size_t wave = 4 * workers().size();
-    std::vector<std::string> texts[2];
-    Wave_stamps stamps[2];
-    // Readies SLOT for the wave from task FIRST_TASK; returns its tasks.
-    const auto prepare = [&](std::size_t slot, std::size_t first_task) {
-        const std::size_t lo = first_task * lines_per_task;
-        read_wave_stamps(t, lo, std::min(n, lo + wave * lines_per_task), stamps[slot]);
-        texts[slot].resize(std::min(wave, tasks - first_task));
-        return texts[slot].size();
+    const std::size_t tasks_per_wave = 2 * workers().size();
+    const std::size_t waves = (tasks + tasks_per_wave - 1) / tasks_per_wave;
+    const auto tasks_of = [&](std::size_t wave) {
+        return wave < waves ? std::min(tasks_per_wave, tasks - wave * tasks_per_wave) : 0;
     };
-    const auto format = [&](std::size_t slot, std::size_t first_task) {
-        return [&out = texts[slot], &w = stamps[slot], first_task, n, &t](std::size_t k) {
-            const std::size_t lo = (first_task + k) * lines_per_task;
+    std::vector<std::string> texts[2];
+    Wave_stamps stamps[3];
+    const auto gather = [&](std::size_t wave) {
+        Wave_stamps &w = stamps[wave % 3];
+        w.first = wave * tasks_per_wave * lines_per_task;
+        w.stamps.resize(std::min(n - w.first, tasks_per_wave * lines_per_task));
+        return [&w, &t](std::size_t k) {
+            const std::size_t lo = k * lines_per_task;
+            const std::size_t hi = std::min(w.stamps.size(), lo + lines_per_task);
+            for (std::size_t i = lo; i < hi; i++) {
+                const fileinfo *f = t.sorted_file[w.first + i];
+                w.stamps[i].when = f->stat->stamp();
+                w.stamps[i].ok = f->stat_ok;
+            }
+        };
+    };
+    const auto format = [&](std::size_t wave) {
+        std::vector<std::string> &out = texts[wave % 2];
+        out.resize(tasks_of(wave));
+        return [&out, &w = stamps[wave % 3], n, &t](std::size_t k) {
+            const std::size_t lo = w.first + k * lines_per_task;
             const std::size_t hi = std::min(n, lo + lines_per_task);
             std::string &text = out[k];
             text.clear();
@@ -581,30 +597,47 @@ void print_long_lines_ahead(const Entry_table &t) {
             for (std::size_t i = lo; i < hi; i++) {
                 for (; move != w.clock_moves.end() && move->first == i; ++move)
                     now = move->second;
-                const Wave_stamps::Local_stamp &stamp = w.stamps[i - w.first];
-                put_long_line(t.widths, t.sorted_file[i], now,
-                              stamp.converted ? &stamp.tm : nullptr);
+                const Wave_stamps::Stamp &stamp = w.stamps[i - w.first];
+                put_long_line(t.widths, t.sorted_file[i], now, stamp.ok ? &stamp.tm : nullptr);
                 put_counted('\n');
             }
         };
     };
-    std::size_t slot = 0;
-    workers().start(prepare(slot, 0), format(slot, 0));
-    for (std::size_t first = 0; first < tasks; first += wave, slot ^= 1) {
-        const std::size_t next = first + wave;
-        const std::size_t next_tasks = next < tasks ? prepare(slot ^ 1, next) : 0;
+    // One job of the workers: formatting WAVE and gathering the wave after
+    // next.
+    const auto job = [&](std::size_t wave) {
+        const std::size_t formats = tasks_of(wave);
+        const std::size_t gathers = tasks_of(wave + 2);
+        auto format_task = format(wave);
+        std::function<void(std::size_t)> gather_task;
+        if (gathers) gather_task = gather(wave + 2);
+        workers().start(formats + gathers, [=](std::size_t k) {
+            if (k < formats)
+                format_task(k);
+            else
+                gather_task(k - formats);
+        });
+    };
+
+    workers().run(tasks_of(0), gather(0));
+    if (waves > 1) workers().run(tasks_of(1), gather(1));
+    convert_wave_stamps(stamps[0]);
+    for (std::size_t wave = 0; wave < waves; wave++) {
+        job(wave);
+        if (wave + 1 < waves) convert_wave_stamps(stamps[(wave + 1) % 3]);
+        if (wave > 0)
+            for (const std::string &text : texts[(wave - 1) % 2])
+                put_counted(text);
         workers().wait();
-        if (next_tasks) workers().start(next_tasks, format(slot ^ 1, next));
-        for (const std::string &text : texts[slot])
-            put_counted(text);
     }
-    workers().wait();
+    for (const std::string &text : texts[(waves - 1) % 2])
+        put_counted(text);
 }
 
 }  // namespace
 
 void print_long_format(const Column_widths &w, const fileinfo *f) {
-    catch_up(f, &current_time);
+    catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
     put_long_line(w, f, current_time, local_stamp(f, &when_local) ? &when_local : nullptr);
 }

@@ -76,10 +76,10 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
         args.push_back("big");
         Result threads_off = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "1"));
         Result threads_on = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "4"));
-        // Two threads format long lines in more waves than the entries fill.
-        Result two_threads = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "2"));
+        // Three threads format long lines in more waves than the entries fill.
+        Result three_threads = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "3"));
         const std::string what = testing::PrintToString(options);
-        EXPECT_BYTES_EQ(threads_off.out, two_threads.out) << what;
+        EXPECT_BYTES_EQ(threads_off.out, three_threads.out) << what;
         EXPECT_FALSE(threads_off.out.empty()) << what;
         EXPECT_BYTES_EQ(threads_off.out, threads_on.out) << what;
         EXPECT_BYTES_EQ(threads_off.err, threads_on.err) << what;
