@@ -199,6 +199,36 @@ TEST(ReadFaults, DirectoriesThatFailToReadOrClose) {
     }
 }
 
+// Under recursion the directories after the next are read ahead on other
+// threads; one that fails there is read again in its turn, and reported
+// as it always is.
+TEST(ReadFaults, DirectoriesReadAheadThatFail) {
+    Fixture fx;
+    fx.file("top/a/f").file("top/bad/x").file("top/bad/y").file("top/z/w");
+    const std::string listed = "top:\na\nbad\nz\n\ntop/a:\nf\n\ntop/bad:\nx\ny\n\ntop/z:\nw\n";
+    struct Case {
+        std::string variable, value, out, err;
+    } const cases[] = {
+        {"VEK_FAIL_READDIR", "bad:first:5",
+         "top:\na\nbad\nz\n\ntop/a:\nf\n\ntop/bad:\n\ntop/z:\nw\n",
+         "vek: reading directory top/bad: Input/output error\n"},
+        {"VEK_FAIL_READDIR", "bad:last:5", listed,
+         "vek: reading directory top/bad: Input/output error\n"},
+        {"VEK_FAIL_CLOSEDIR", "bad:5", listed,
+         "vek: closing directory top/bad: Input/output error\n"},
+    };
+    for (const auto &c : cases)
+        for (const char *threads : {"1", "4"}) {
+            Command spec = with_shim(vek_in(fx), "fail_readdir");
+            spec.env(c.variable, c.value).env("VEK_THREADS", threads).args({"-R", "top"});
+            Result r = run(spec);
+            const std::string label = c.variable + "=" + c.value + " threads " + threads;
+            EXPECT_BYTES_EQ(c.out, r.out) << label;
+            EXPECT_BYTES_EQ(c.err, r.err) << label;
+            EXPECT_EQ(2, r.status) << label;
+        }
+}
+
 // Lists FX's tree with ARGS on THREADS threads, making allocation number
 // FAIL fail (0: none); the number of allocations the run made goes to *COUNT
 // when given.
