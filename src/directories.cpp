@@ -449,7 +449,10 @@ void end_loop_detection() {
 void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
     if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) print_dir_name = false;
 
-    if (settings.recursive && settings.threads > 1) start_reading_ahead();
+    // Reading a directory may change its access time, which a listing of
+    // access times could show before its turn (through a link to it).
+    if (settings.recursive && settings.threads > 1 && settings.time_type != Time_type::time_atime)
+        start_reading_ahead();
     while (!pending_dirs.empty()) {
         if (reading_ahead) offer_next_directories();
         const pending thispend = std::move(pending_dirs.back());

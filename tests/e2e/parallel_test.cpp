@@ -198,5 +198,25 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
     }
 }
 
+// Reading a directory ahead would change its access time before a link
+// to it is listed: listings of access times read each directory in its
+// turn.
+TEST(Parallel, AccessTimesAreNotChangedAhead) {
+    Fixture fx;
+    for (int i = 0; i < 400; i++)
+        fx.file("top/d1/f" + std::to_string(i));
+    fx.file("top/d2/f");
+    fx.symlink("top/d1/l", "../d2");
+    for (int round = 0; round < 3; round++) {
+        // Older than the directory's change: the next read updates it.
+        fx.times("top/d2", stamp(1000000000, 0));
+        const Result r = run(Command(program("vek"))
+                                 .cwd(fx.root())
+                                 .args({"-luRL", "--time-style=+%s", "top"})
+                                 .env("VEK_THREADS", "4"));
+        EXPECT_NE(std::string::npos, r.out.find(" 1000000000 l\n")) << r.out.substr(0, 300);
+    }
+}
+
 }  // namespace
 }  // namespace vek::e2e
