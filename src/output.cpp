@@ -8,8 +8,11 @@ std::size_t nimbe_pos;
 thread_local std::string *captured_output;
 
 void init_output() {
-    // A terminal keeps its line buffering so that a slow listing shows as it goes.
-    if (!isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+    // A terminal keeps its line buffering so that a slow listing shows as it
+    // goes. The buffer is given: without one, the system library would take
+    // the device's block size and ignore the size asked for.
+    static char buffer[64 * 1024];
+    if (!isatty(STDOUT_FILENO)) setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     // Diagnostics go out a line at a time from a buffer of their own (each
     // message ends with a flush): unbuffered, the formatter would stage every
     // message in a large buffer on the stack, more than a small stack has.
