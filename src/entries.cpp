@@ -353,6 +353,26 @@ void drop_unlisted(Entry_table &table) {
     table.cwd_n_used = j;
 }
 
+// Adds NAME (found in DIRNAME) of TYPE to the table with what P found, or
+// without status when P is null, reporting what went wrong; a command-line
+// name that could not be examined is not added.  Returns its blocks.
+std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, Probe *p,
+                          bool command_line_arg, const char *dirname) {
+    fileinfo f{};
+    f.stat = &no_status.status;
+    f.filetype = type;
+    std::uintmax_t blocks = 0;
+    if (p) {
+        Joined_name joined(dirname, name);
+        if (!finish(table, &f, *p, joined, command_line_arg, &blocks)) {
+            if (command_line_arg) return 0;  // not listed
+            widen_counters_for_unknown(table.widths);
+        }
+    }
+    append(table, f, name);
+    return blocks;
+}
+
 // The entries of one examination shared out among the threads this many at
 // a time.
 constexpr std::size_t probe_task_size = 64;
@@ -361,22 +381,12 @@ constexpr std::size_t probe_task_size = 64;
 
 std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname) {
-    fileinfo f{};
-    f.stat = &no_status.status;
-    f.filetype = type;
-
-    std::uintmax_t blocks = 0;
-    if (status_needed(type, command_line_arg)) {
-        Joined_name joined(dirname, name);
-        Probe p;
-        probe(location_of(table.dir_fd, name, dirname, joined), joined, command_line_arg, p);
-        if (!finish(table, &f, p, joined, command_line_arg, &blocks)) {
-            if (command_line_arg) return 0;  // not listed
-            widen_counters_for_unknown(table.widths);
-        }
-    }
-    append(table, f, name);
-    return blocks;
+    if (!status_needed(type, command_line_arg))
+        return add_probed(table, name, type, nullptr, command_line_arg, dirname);
+    Probe p;
+    Joined_name joined(dirname, name);
+    probe(location_of(table.dir_fd, name, dirname, joined), joined, command_line_arg, p);
+    return add_probed(table, name, type, &p, command_line_arg, dirname);
 }
 
 // The entries whose system calls run on the worker threads while the
@@ -524,14 +534,10 @@ void Examined_entries::add(const char *name, Filetype type) {
 }
 
 void Examined_entries::examine(int dir_fd, const char *dirname) {
-    std::size_t needed = 0;
-    for (Item &item : items_)
-        needed += status_needed(item.type, false);
-    probes_.resize(needed);
-    Probe *next = probes_.data();
+    probes_.reserve(items_.size());  // never moved: the items point into it
     for (Item &item : items_) {
         if (!status_needed(item.type, false)) continue;
-        item.probe = next++;
+        item.probe = &probes_.emplace_back();
         Joined_name joined(dirname, item.name);
         probe(location_of(dir_fd, item.name, dirname, joined), joined, false, *item.probe);
     }
@@ -540,17 +546,7 @@ void Examined_entries::examine(int dir_fd, const char *dirname) {
 std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
                                  const char *dirname) {
     const Examined_entries::Item &item = entries.items_[i];
-    fileinfo f{};
-    f.stat = &no_status.status;
-    f.filetype = item.type;
-    std::uintmax_t blocks = 0;
-    if (item.probe) {
-        Joined_name joined(dirname, item.name);
-        if (!finish(table, &f, *item.probe, joined, false, &blocks))
-            widen_counters_for_unknown(table.widths);
-    }
-    append(table, f, item.name);
-    return blocks;
+    return add_probed(table, item.name, item.type, item.probe, false, dirname);
 }
 
 void sort_files(Entry_table &table) {
