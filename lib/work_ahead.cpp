@@ -21,6 +21,15 @@ namespace {
 // takes, so that a worker is usually awake when the next job comes.
 constexpr auto spin_time = std::chrono::microseconds(100);
 
+// Tells the processor that the thread is waiting in a loop.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Spins until DONE() or until the spin time has passed (at once on one
 // processor, where spinning only delays the thread awaited); DONE()'s
 // answer.
@@ -32,7 +41,7 @@ bool spin_until(Done done) {
     for (unsigned i = 1;; i++) {
         if (done()) return true;
         if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
-        __builtin_ia32_pause();
+        relax();
     }
 }
 
