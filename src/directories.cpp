@@ -373,10 +373,41 @@ DIR *open_directory(const char *name) {
     return dirp;
 }
 
-// Sorts the entries of the directory NAME just read, queues its
-// subdirectories under recursion, and prints its "total" line and entries.
-void list_entries(Entry_table &table, const char *name, bool command_line_arg,
-                  std::uintmax_t total_blocks) {
+// Takes the entries of the directory NAME read ahead into TABLE, as
+// read_directory would have; returns their total allocated size in 512-byte
+// blocks.
+std::uintmax_t take_read_ahead(Entry_table &table, Directory_read &read, const char *name) {
+    std::uintmax_t total_blocks = 0;
+    for (std::size_t i = 0; i < read.entries.size(); i++) {
+        total_blocks += add_examined_file(table, read.entries, i, name);
+        process_signals();
+    }
+    return total_blocks;
+}
+
+// Lists the directory NAME: its heading, its entries and "total" line, and
+// under recursion queues its subdirectories.  READ is what was read of it
+// ahead, if anything; else it is read now.
+void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg,
+               Directory_read *read) {
+    Directory dir(read ? nullptr : open_directory(name));
+    if (!read && !dir.get()) {
+        file_failure(command_line_arg, translate("cannot open directory %s"), name);
+        return;
+    }
+    if (active_dir_set && !(read ? enter_identified(read->st_dev, read->st_ino, name)
+                                 : enter_directory(dir.get(), name, command_line_arg)))
+        return;
+
+    if (settings.recursive || print_dir_name) print_heading(name, realname);
+
+    clear_files(table);
+    const std::uintmax_t total_blocks =
+        read ? take_read_ahead(table, *read, name)
+             : read_directory(table, dir.get(), name, command_line_arg);
+    if (dir.get() && dir.close() != 0)
+        file_failure(command_line_arg, translate("closing directory %s"), name);
+
     sort_files(table);
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
@@ -386,39 +417,6 @@ void list_entries(Entry_table &table, const char *name, bool command_line_arg,
     if (settings.format == Format::long_format || settings.print_block_size)
         print_total(total_blocks);
     if (table.cwd_n_used != 0) print_current_files(table);
-}
-
-// Lists the directory NAME: its heading, its entries and "total" line, and
-// under recursion queues its subdirectories.  READ is what was read of it
-// ahead, if anything.
-void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg,
-               Directory_read *read) {
-    if (read) {
-        if (active_dir_set && !enter_identified(read->st_dev, read->st_ino, name)) return;
-        if (settings.recursive || print_dir_name) print_heading(name, realname);
-        clear_files(table);
-        std::uintmax_t total_blocks = 0;
-        for (std::size_t i = 0; i < read->entries.size(); i++) {
-            total_blocks += add_examined_file(table, read->entries, i, name);
-            process_signals();
-        }
-        list_entries(table, name, command_line_arg, total_blocks);
-        return;
-    }
-
-    Directory dir(open_directory(name));
-    if (!dir.get()) {
-        file_failure(command_line_arg, translate("cannot open directory %s"), name);
-        return;
-    }
-    if (active_dir_set && !enter_directory(dir.get(), name, command_line_arg)) return;
-
-    if (settings.recursive || print_dir_name) print_heading(name, realname);
-
-    clear_files(table);
-    const std::uintmax_t total_blocks = read_directory(table, dir.get(), name, command_line_arg);
-    if (dir.close() != 0) file_failure(command_line_arg, translate("closing directory %s"), name);
-    list_entries(table, name, command_line_arg, total_blocks);
 }
 
 }  // namespace
