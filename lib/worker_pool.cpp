@@ -91,11 +91,10 @@ Worker_pool::Worker_pool(unsigned threads, std::size_t most_taken)
 
 Worker_pool::~Worker_pool() {
     stop();
-    for (std::thread &t : workers_)
-        t.join();
 }
 
 void Worker_pool::start_workers(unsigned wanted) {
+    if (stopped_) return;
     wanted = std::min(wanted, threads_ - 1);
     while (started() < wanted && !cannot_start_) {
         try {
@@ -225,7 +224,7 @@ Worker_pool::Outcome Worker_pool::run(std::size_t n, const Task &task) {
     if (!wait().ok()) xalloc_die();
     if (n == 0) return {};
     if (n > 1) start_workers(static_cast<unsigned>(std::min<std::size_t>(n - 1, threads_)));
-    if (workers_.empty() || n == 1) return run_here(n, task);
+    if (workers_.empty() || n == 1 || stopped_) return run_here(n, task);
     begin_job(&task, n);
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -237,7 +236,7 @@ Worker_pool::Outcome Worker_pool::run(std::size_t n, const Task &task) {
 void Worker_pool::start(std::size_t n, Task task) {
     if (!wait().ok()) xalloc_die();
     start_workers(static_cast<unsigned>(std::min<std::size_t>(n, threads_)));
-    if (workers_.empty()) {
+    if (workers_.empty() || stopped_) {
         started_outcome_ = run_here(n, task);
         return;
     }
@@ -314,6 +313,7 @@ bool Worker_pool::collect(const Ticket &ticket) {
 }
 
 void Worker_pool::stop() {
+    stopped_ = true;
     std::unique_lock<std::mutex> lock(mutex_);
     if (!stopping_) {
         stopping_ = true;
@@ -331,6 +331,10 @@ void Worker_pool::stop() {
         lock.lock();
     }
     wait_until(lock, [&] { return running_ == 0; });
+    lock.unlock();
+    // Every worker is on its way out now.
+    for (std::thread &t : workers_)
+        if (t.joinable()) t.join();
 }
 
 }  // namespace vek

@@ -69,8 +69,8 @@ class Worker_pool {
     bool collect(const Ticket &ticket);
 
     // Takes no task or job after it, and returns when the ones running
-    // have ended. For the end of the process: what the jobs read must
-    // outlive them.
+    // have ended, the workers joined. For the end of the process: what the
+    // jobs read must outlive them. Jobs run after it run on the owner.
     void stop();
 
   private:
@@ -96,6 +96,7 @@ class Worker_pool {
     const std::size_t most_taken_;
     std::vector<std::thread> workers_;  // the owner's alone
     bool cannot_start_ = false;
+    bool stopped_ = false;       // the owner's view of stopping_
     const bool worth_spinning_;  // more than one processor
     Outcome started_outcome_;    // of a job start() ran itself
 

@@ -50,7 +50,7 @@ struct Directory_read {
 
 // One directory waiting to be listed, or (without a name) the marker that
 // ends the listing of REALNAME's subdirectories.
-struct Pending_dir {
+struct pending {
     std::optional<std::string> name;
     std::optional<std::string> realname;  // shown in the heading instead of name
     bool command_line_arg;
@@ -60,7 +60,7 @@ struct Pending_dir {
 };
 
 // A stack: the last directory pushed is listed first.
-std::vector<Pending_dir> pending_dirs;
+std::vector<pending> pending_dirs;
 
 // Whether directory headings are printed.
 bool print_dir_name = true;
@@ -336,7 +336,7 @@ void offer_next_directories() {
     for (std::size_t named = 0; i != 0 && named < directories_offered; i--)
         named += pending_dirs[i - 1].name.has_value();
     for (; i + 1 < pending_dirs.size(); i++) {
-        Pending_dir &p = pending_dirs[i];
+        pending &p = pending_dirs[i];
         if (!p.name || p.ticket || p.read) continue;
         p.read = std::make_shared<Directory_read>();
         p.ticket =
@@ -346,7 +346,7 @@ void offer_next_directories() {
 
 // Waits for P's job, if it has one: keeps what it read only when it read
 // the whole directory.
-void settle(Pending_dir &p) {
+void settle(pending &p) {
     if (!p.ticket) return;
     if (!workers().collect(p.ticket) || !p.read->ok) p.read.reset();
     p.ticket.reset();
@@ -356,12 +356,12 @@ void settle(Pending_dir &p) {
 // open.
 void stop_reading_in_advance() {
     reading_in_advance = false;
-    for (Pending_dir &p : pending_dirs)
+    for (pending &p : pending_dirs)
         settle(p);
 }
 
 // The directory read, when it was read in advance of its turn.
-Directory_read *read_of(Pending_dir &p) {
+Directory_read *read_of(pending &p) {
     settle(p);
     return p.read.get();
 }
@@ -426,7 +426,7 @@ void print_dir(Entry_table &table, const char *name, const char *realname, bool 
 }  // namespace
 
 void queue_directory(const char *name, const char *realname, bool command_line_arg) {
-    Pending_dir p;
+    pending p;
     if (name) p.name = name;
     if (realname) p.realname = realname;
     p.command_line_arg = command_line_arg;
@@ -457,7 +457,7 @@ void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
         start_reading_in_advance();
     while (!pending_dirs.empty()) {
         if (reading_in_advance) offer_next_directories();
-        Pending_dir next = std::move(pending_dirs.back());
+        pending next = std::move(pending_dirs.back());
         pending_dirs.pop_back();
         if (active_dir_set && !next.name) {
             forget_active_dir();

@@ -28,16 +28,21 @@ int name_or_id_width(const char *name, std::uintmax_t id) {
     return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
 }
 
-// The column of ID, looked up with NAME_OF unless the settings ask for
-// numbers, inserted in order into COLUMNS unless it is there.
+// The column of ID, its name looked up with NAME_OF unless the settings
+// ask for numbers.
+template <typename Id, typename Name_of>
+Id_column id_column(Id id, Name_of name_of) {
+    const char *name = settings.numeric_ids ? nullptr : name_of(id);
+    return {name, name_or_id_width(name, id)};
+}
+
+// Inserts the column of ID in order into COLUMNS unless it is there.
 template <typename Id, typename Name_of>
 void note(std::vector<std::pair<Id, Id_column>> &columns, Id id, Name_of name_of) {
-    // Most entries share the id of the one before or of few others.
     const auto at = std::lower_bound(columns.begin(), columns.end(), id,
                                      [](const auto &c, Id i) { return c.first < i; });
     if (at != columns.end() && at->first == id) return;
-    const char *name = settings.numeric_ids ? nullptr : name_of(id);
-    columns.insert(at, {id, {name, name_or_id_width(name, id)}});
+    columns.insert(at, {id, id_column(id, name_of)});
 }
 
 }  // namespace
