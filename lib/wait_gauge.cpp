@@ -35,6 +35,9 @@ std::int64_t nanoseconds(clockid_t clock) {
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// The processor time comes from the thread's clock, not from getrusage:
+// getrusage leaves out what a running thread has used since the scheduler
+// last took stock, and so can charge a batch with milliseconds spent before it.
 Wait_sample now() {
     Wait_sample s;
     s.wall_ns = nanoseconds(CLOCK_MONOTONIC);

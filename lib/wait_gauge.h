@@ -30,7 +30,8 @@ struct Wait_sample {
 };
 
 // Measures the calling thread from construction to each sample(), which
-// must be taken on the same thread: two system calls at each end.
+// must be taken on the same thread. Each end costs two system calls, about
+// 2 us in all: a gauge suits batches of dozens of queries, not single ones.
 class Wait_gauge {
   public:
     Wait_gauge();

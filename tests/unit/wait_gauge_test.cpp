@@ -81,7 +81,7 @@ TEST(WaitGauge, SleepingWaitsAndSpinningDoesNot) {
         const Wait_sample s = gauge.sample();
         EXPECT_GE(s.wall_ns, 5 * ms);
         EXPECT_GE(s.blocked, 1);
-        EXPECT_TRUE(batch_waited(s, 1)) << s.wall_ns << " " << s.cpu_ns;
+        EXPECT_TRUE(batch_waited(s, 1)) << s.wall_ns << " " << s.cpu_ns << " " << s.blocked;
     }
     {
         const Wait_gauge gauge;
