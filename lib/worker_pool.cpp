@@ -82,11 +82,13 @@ unsigned usable_processors() {
     return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-Worker_pool::Worker_pool(unsigned threads, std::size_t most_taken)
+Worker_pool::Worker_pool(unsigned threads, std::size_t most_taken, unsigned most_threads)
     : threads_(std::max(threads, 1u)),
+      most_threads_(std::max(most_threads, threads_)),
+      queue_width_(threads_),
       most_taken_(std::max<std::size_t>(most_taken, 1)),
       worth_spinning_(usable_processors() > 1) {
-    workers_.reserve(threads_ - 1);
+    workers_.reserve(most_threads_ - 1);
 }
 
 Worker_pool::~Worker_pool() {
@@ -95,10 +97,13 @@ Worker_pool::~Worker_pool() {
 
 void Worker_pool::start_workers(unsigned wanted) {
     if (stopped_) return;
-    wanted = std::min(wanted, threads_ - 1);
+    wanted = std::min(wanted, most_threads_ - 1);
     while (started() < wanted && !cannot_start_) {
+        // The workers beyond the processors' share are for queries that
+        // wait: they sleep as soon as they have nothing to do.
+        const bool spins = started() + 1 < threads_;
         try {
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this, spins] { work(spins); });
         } catch (const std::system_error &) {
             cannot_start_ = true;
         }
@@ -152,14 +157,14 @@ void Worker_pool::take_tasks(std::unique_lock<std::mutex> &lock) {
     }
 }
 
-void Worker_pool::work() {
+void Worker_pool::work(bool spins) {
     block_asynchronous_signals();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (!has_work()) {
             const unsigned seen = changes_.load(std::memory_order_acquire);
             lock.unlock();
-            spin_until(worth_spinning_,
+            spin_until(worth_spinning_ && spins,
                        [&] { return changes_.load(std::memory_order_acquire) != seen; });
             lock.lock();
             if (!has_work()) {
@@ -220,10 +225,15 @@ static Worker_pool::Outcome run_here(std::size_t n, const Worker_pool::Task &tas
     return {};
 }
 
-Worker_pool::Outcome Worker_pool::run(std::size_t n, const Task &task) {
+// The workers a job of N tasks WIDTH wide (0: the default) wants.
+static unsigned workers_for(std::size_t n, unsigned width, unsigned threads) {
+    return static_cast<unsigned>(std::min<std::size_t>(n, (width ? width : threads) - 1));
+}
+
+Worker_pool::Outcome Worker_pool::run(std::size_t n, const Task &task, unsigned width) {
     if (!wait().ok()) xalloc_die();
     if (n == 0) return {};
-    if (n > 1) start_workers(static_cast<unsigned>(std::min<std::size_t>(n - 1, threads_)));
+    if (n > 1) start_workers(workers_for(n - 1, width, threads_));
     if (workers_.empty() || n == 1 || stopped_) return run_here(n, task);
     begin_job(&task, n);
     {
@@ -233,9 +243,9 @@ Worker_pool::Outcome Worker_pool::run(std::size_t n, const Task &task) {
     return end_job();
 }
 
-void Worker_pool::start(std::size_t n, Task task) {
+void Worker_pool::start(std::size_t n, Task task, unsigned width) {
     if (!wait().ok()) xalloc_die();
-    start_workers(static_cast<unsigned>(std::min<std::size_t>(n, threads_)));
+    start_workers(workers_for(n, width, threads_));
     if (workers_.empty() || stopped_) {
         started_outcome_ = run_here(n, task);
         return;
@@ -261,7 +271,7 @@ Worker_pool::Outcome Worker_pool::wait() {
 Worker_pool::Ticket Worker_pool::queue(std::function<void()> run) {
     auto job = std::make_shared<Job>();
     job->run = std::move(run);
-    if (threads_ <= 1) {
+    if (queue_width_ <= 1) {
         job->state.store(Job::State::withdrawn, std::memory_order_relaxed);
         return job;
     }
@@ -280,8 +290,15 @@ Worker_pool::Ticket Worker_pool::queue(std::function<void()> run) {
     // Workers are started as the jobs come, so that a few jobs cost a few.
     const bool more_workers = untaken_ > started() - running_;
     announce(lock, false);
-    if (more_workers) start_workers(started() + 1);
+    if (more_workers && started() + 1 < queue_width_) start_workers(started() + 1);
     return job;
+}
+
+void Worker_pool::widen_queue(unsigned width, std::size_t most_taken) {
+    queue_width_ = std::min(std::max(width, queue_width_), most_threads_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    most_taken_ = std::max(most_taken_, most_taken);
+    announce(lock, true);
 }
 
 bool Worker_pool::collect(const Ticket &ticket) {

@@ -5,8 +5,10 @@
 //   later, the newest first; at most a set number are taken and not yet
 //   collected, which bounds the memory their results hold.
 // The tasks of a shared job come before queued jobs. Workers are started as
-// jobs come, up to the number the pool was made with; one that cannot be
-// started leaves its share to the others. They block every asynchronous
+// jobs come, as many as a job's width asks for, up to the most the pool was
+// made with; one that cannot be started leaves its share to the others. A
+// job's width is the number of threads made with, for jobs that compute, or
+// more for jobs whose tasks wait (on a slow file system). They block every asynchronous
 // signal, so that signals reach the owner.
 //
 // A task or job that runs out of memory (xalloc_die, operator new) ends
@@ -42,27 +44,33 @@ class Worker_pool {
     struct Job;
     using Ticket = std::shared_ptr<Job>;
 
-    // THREADS counts the owner: 1 (or 0) starts no worker. MOST_TAKEN is the
-    // bound on queued jobs taken and not collected.
-    explicit Worker_pool(unsigned threads, std::size_t most_taken = 1);
+    // THREADS counts the owner: 1 (or 0) starts no worker; it is the width
+    // of jobs by default, and MOST_THREADS (when greater) the widest a job
+    // may ask for. MOST_TAKEN is the bound on queued jobs taken and not
+    // collected.
+    explicit Worker_pool(unsigned threads, std::size_t most_taken = 1, unsigned most_threads = 0);
     ~Worker_pool();
     Worker_pool(const Worker_pool &) = delete;
     Worker_pool &operator=(const Worker_pool &) = delete;
 
-    // The threads a shared job may run on, the owner included.
-    unsigned size() const { return cannot_start_ ? started() + 1 : threads_; }
+    // The threads a shared job runs on by default, the owner included.
+    unsigned size() const { return cannot_start_ ? std::min(threads_, started() + 1) : threads_; }
 
-    // Calls TASK(i) once for every i below N and returns when all calls have.
-    [[nodiscard]] Outcome run(std::size_t n, const Task &task);
+    // Calls TASK(i) once for every i below N and returns when all calls have;
+    // WIDTH threads at most take part (0: size()).
+    [[nodiscard]] Outcome run(std::size_t n, const Task &task, unsigned width = 0);
     // Starts the calls of TASK(i) for every i below N on the workers alone
     // and returns at once (without workers, after making the calls itself);
     // wait() returns when they are done. A job started so is waited for
     // before the next one.
-    void start(std::size_t n, Task task);
+    void start(std::size_t n, Task task, unsigned width = 0);
     [[nodiscard]] Outcome wait();
 
     // Queues JOB for a worker.
     Ticket queue(std::function<void()> job);
+    // Lets WIDTH workers (up to the most) run queued jobs, at most
+    // MOST_TAKEN of them taken and not collected.
+    void widen_queue(unsigned width, std::size_t most_taken);
     // Called when the job's result is wanted: true once the job has run to
     // its end on a worker; false when no worker took it (none will then:
     // the owner does the work itself) or when it ran out of memory.
@@ -74,7 +82,7 @@ class Worker_pool {
     void stop();
 
   private:
-    void work();
+    void work(bool spins);
     unsigned started() const { return static_cast<unsigned>(workers_.size()); }
     // Starts workers until there are WANTED, as the budget allows.
     void start_workers(unsigned wanted);
@@ -93,7 +101,9 @@ class Worker_pool {
     void wait_until(std::unique_lock<std::mutex> &lock, Done done);
 
     const unsigned threads_;
-    const std::size_t most_taken_;
+    const unsigned most_threads_;
+    unsigned queue_width_;  // the workers queued jobs start
+    std::size_t most_taken_;
     std::vector<std::thread> workers_;  // the owner's alone
     bool cannot_start_ = false;
     bool stopped_ = false;       // the owner's view of stopping_

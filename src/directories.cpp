@@ -237,6 +237,8 @@ bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
     return enter_identified(dir_stat.st_dev, dir_stat.st_ino, name);
 }
 
+void widen_reading_in_advance();
+
 // The next entry of DIRP that the filters do not hide, or null at the end
 // or (errno set) on an error.
 const dirent *next_listed_entry(DIR *dirp) {
@@ -282,7 +284,9 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         }
         process_signals();
     }
-    return total_blocks + scan.finish();
+    total_blocks += scan.finish();
+    if (scan.waits()) widen_reading_in_advance();
+    return total_blocks;
 }
 
 // Reading in advance, under recursion: directories waiting to be listed
@@ -302,10 +306,19 @@ void start_reading_in_advance() {
         (nofile.rlim_cur != RLIM_INFINITY &&
          nofile.rlim_cur < tuning::descriptors_for_reading_in_advance))
         return;
-    const unsigned workers_there = workers().size() - 1;
-    if (workers_there == 0) return;
-    directories_offered = 2 * workers_there * tuning::directories_ahead_per_worker;
+    // With no worker there is nothing to offer until a slow file system
+    // widens the reading.
+    directories_offered = 2 * (workers().size() - 1) * tuning::directories_ahead_per_worker;
     reading_in_advance = true;
+}
+
+// Once a directory turns out to be on a file system whose queries wait,
+// more directories are read in advance at once, each in a job of its own.
+void widen_reading_in_advance() {
+    const unsigned width = settings.queries_in_flight;
+    if (!reading_in_advance || width <= workers().size()) return;
+    directories_offered = 2 * (width - 1) * tuning::directories_ahead_per_worker;
+    workers().widen_queue(width, (width - 1) * tuning::directories_ahead_per_worker);
 }
 
 // In a job: reads the directory NAME into R, as read_directory would, and
@@ -453,7 +466,8 @@ void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
 
     // Reading a directory may change its access time, which a listing of
     // access times could show before its turn (through a link to it).
-    if (settings.recursive && settings.threads > 1 && settings.time_type != Time_type::time_atime)
+    if (settings.recursive && settings.queries_in_flight > 1 &&
+        settings.time_type != Time_type::time_atime)
         start_reading_in_advance();
     while (!pending_dirs.empty()) {
         if (reading_in_advance) offer_next_directories();

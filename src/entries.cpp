@@ -25,6 +25,7 @@
 #include "sorting.h"
 #include "translate.h"
 #include "tuning.h"
+#include "wait_gauge.h"
 #include "workers.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
@@ -400,15 +401,14 @@ struct Examination {
 
 namespace {
 
-using tuning::probe_task_size;
-
 // Probes the N entries NAMES[I] of DIRNAME into PROBES[I], in tasks of
-// probe_task_size entries that RUN_TASKS carries out. An entry whose probe
-// runs out of memory is marked so, and ends its task: it is reported when
-// its turn comes.
+// TASK_SIZE entries that RUN_TASKS carries out. An entry whose probe runs
+// out of memory is marked so, and ends its task: it is reported when its
+// turn comes.
 template <typename Run_tasks>
 void probe_entries(const char *const *names, std::size_t n, const char *dirname, int dir_fd,
-                   bool command_line_arg, Probe *probes, Run_tasks run_tasks) {
+                   bool command_line_arg, Probe *probes, std::size_t probe_task_size,
+                   Run_tasks run_tasks) {
     const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
     run_tasks(tasks, [=](std::size_t task) {
         Allocation_failures_unwind unwind;  // on the main thread too
@@ -445,6 +445,23 @@ Directory_scan::Directory_scan(Entry_table &table, int dir_fd, const char *dirna
                                bool command_line_arg)
     : table_(table), dir_fd_(dir_fd), dirname_(dirname), command_line_arg_(command_line_arg) {}
 
+bool Directory_scan::waits() {
+    if (!waits_known_) {
+        waits_known_ = true;
+        waits_ = settings.queries_in_flight > 1 && dir_fd_ >= 0 && slow_file_system(dir_fd_);
+    }
+    return waits_;
+}
+
+unsigned Directory_scan::width() {
+    return waits() ? settings.queries_in_flight : 0;
+}
+
+std::size_t Directory_scan::task_size() {
+    // Queries that wait are in flight one an entry.
+    return waits() ? 1 : tuning::probe_task_size;
+}
+
 Directory_scan::~Directory_scan() {
     // The workers write into the examination until it is waited for.
     if (in_flight_) (void)workers().wait();
@@ -457,7 +474,8 @@ void Directory_scan::add(const char *name, Filetype type) {
     const bool needed = status_needed(type, command_line_arg_);
     if (needed) pending_.push_back(static_cast<std::uint32_t>(table_.cwd_file.size()));
     append(table_, f, name);
-    if (needed && pending_.size() >= tuning::examine_while_reading && settings.threads > 1)
+    if (needed && pending_.size() >= tuning::examine_while_reading &&
+        settings.queries_in_flight > 1)
         send_to_workers();
 }
 
@@ -476,8 +494,9 @@ void Directory_scan::send_to_workers() {
     x->indexes.swap(pending_);
     prepare_probes(table_, x->indexes.data(), x->indexes.size(), x->names, x->probes);
     probe_entries(x->names.data(), x->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
-                  x->probes.data(),
-                  [](std::size_t tasks, auto task) { workers().start(tasks, task); });
+                  x->probes.data(), task_size(), [width = width()](std::size_t tasks, auto task) {
+                      workers().start(tasks, task, width);
+                  });
     in_flight_ = std::move(x);
 }
 
@@ -498,7 +517,8 @@ void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::s
 std::uintmax_t Directory_scan::finish() {
     take_in_flight();
     const std::size_t n = pending_.size();
-    const bool shared = n >= settings.parallel_status_threshold;
+    // Where the queries wait, any two are worth having in flight at once.
+    const bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> names;
     std::vector<Probe> probes;
@@ -507,9 +527,10 @@ std::uintmax_t Directory_scan::finish() {
         const std::uint32_t *indexes = pending_.data() + start;
         prepare_probes(table_, indexes, part, names, probes);
         probe_entries(names.data(), part, dirname_.c_str(), dir_fd_, command_line_arg_,
-                      probes.data(), [shared](std::size_t tasks, auto task) {
+                      probes.data(), shared ? task_size() : tuning::probe_task_size,
+                      [shared, width = width()](std::size_t tasks, auto task) {
                           if (shared)
-                              (void)workers().run(tasks, task);
+                              (void)workers().run(tasks, task, width);
                           else
                               for (std::size_t i = 0; i < tasks; i++)
                                   task(i);

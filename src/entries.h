@@ -169,8 +169,14 @@ class Directory_scan {
     // Examines what is left and drops the command-line names that cannot be
     // examined. Returns the entries' allocated size in 512-byte blocks.
     std::uintmax_t finish();
+    // Whether the directory is on a file system whose queries wait: they
+    // are then kept in flight on more threads than there are processors.
+    bool waits();
 
   private:
+    unsigned width();
+    std::size_t task_size();
+
     // Sends the waiting entries to the workers, after taking in those sent
     // before them.
     void send_to_workers();
@@ -188,6 +194,8 @@ class Directory_scan {
     std::unique_ptr<Examination> in_flight_;
     std::uintmax_t blocks_ = 0;
     bool dropped_ = false;  // a command-line name could not be examined
+    bool waits_known_ = false;
+    bool waits_ = false;
 };
 
 // The entries of one directory, read and examined in a job as gobble_file

@@ -41,6 +41,11 @@ constexpr std::size_t lines_per_task = small ? 2 : 1024;
 constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
 constexpr unsigned line_pipeline_threads = 3;
 
+// The most threads that wait at once on the queries of a file system that
+// answers slowly, by default: 1,021 status and ACL queries of 1 ms each
+// took 64 threads about 30 ms.
+constexpr unsigned most_queries_in_flight = 64;
+
 // The default thread count: threads beyond these gain nothing on the
 // status calls and sorts measured; and the most VEK_THREADS may ask for.
 constexpr unsigned threads_worth_starting = 8;
