@@ -93,6 +93,13 @@ Worker_pool::Worker_pool(unsigned threads, std::size_t most_taken, unsigned most
 
 Worker_pool::~Worker_pool() {
     stop();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exiting_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread &t : workers_)
+        t.join();
 }
 
 void Worker_pool::start_workers(unsigned wanted) {
@@ -173,7 +180,12 @@ void Worker_pool::work(bool spins) {
                 sleeping_--;
             }
         }
-        if (stopping_) return;
+        if (stopping_) {
+            // Parked, not ended: a thread's own caches stay reachable until
+            // the process ends, and a pool that is destroyed joins it.
+            wake_.wait(lock, [&] { return exiting_; });
+            return;
+        }
         if (task_ && next_ < n_) {
             take_tasks(lock);
             continue;
@@ -348,10 +360,6 @@ void Worker_pool::stop() {
         lock.lock();
     }
     wait_until(lock, [&] { return running_ == 0; });
-    lock.unlock();
-    // Every worker is on its way out now.
-    for (std::thread &t : workers_)
-        if (t.joinable()) t.join();
 }
 
 }  // namespace vek

@@ -77,8 +77,9 @@ class Worker_pool {
     bool collect(const Ticket &ticket);
 
     // Takes no task or job after it, and returns when the ones running
-    // have ended, the workers joined. For the end of the process: what the
-    // jobs read must outlive them. Jobs run after it run on the owner.
+    // have ended; the workers wait, idle, for the pool's destruction. For
+    // the end of the process: what the jobs read must outlive them. Jobs
+    // run after it run on the owner.
     void stop();
 
   private:
@@ -114,6 +115,7 @@ class Worker_pool {
     std::condition_variable wake_;  // work for the workers, or stop
     std::condition_variable done_;  // a task or job ended, for the owner
     bool stopping_ = false;
+    bool exiting_ = false;  // the pool is being destroyed
     unsigned sleeping_ = 0;
     unsigned running_ = 0;  // workers inside a task or job
     bool owner_waiting_ = false;
