@@ -23,6 +23,7 @@ namespace vek {
 struct Colour_field {
     std::string text;
     std::string bytes;
+    bool operator==(const Colour_field &) const = default;
 };
 
 struct Suffix_rule {
