@@ -22,8 +22,9 @@
 namespace vek::e2e {
 namespace {
 
-const char *const kKeys[] = {"lc", "rc", "ec", "rs", "no", "fi", "di", "ln", "pi", "so", "bd", "cd",
-                             "mi", "or", "ex", "do", "su", "sg", "st", "ow", "tw", "ca", "mh", "cl"};
+const char *const kKeys[] = {"lc", "rc", "ec", "rs", "no", "fi", "di", "ln",
+                             "pi", "so", "bd", "cd", "mi", "or", "ex", "do",
+                             "su", "sg", "st", "ow", "tw", "ca", "mh", "cl"};
 // The slots' names in a database; NORM and CAP have a second name.
 const char *const kNames[] = {"LEFT",
                               "RIGHT",
@@ -158,7 +159,8 @@ class Random_database {
 
     std::string pattern_line() {
         const bool of_colorterm = pick(0, 2) == 0;
-        const std::string glob = one_of({"xterm*", "vt100", "*color*", "dumb", "?*", "[xv]t*", "*"});
+        const std::string glob =
+            one_of({"xterm*", "vt100", "*color*", "dumb", "?*", "[xv]t*", "*"});
         if (!in_run_) applies_ = false;
         in_run_ = true;
         const char *var = of_colorterm ? colorterm_ : term_;
@@ -207,7 +209,8 @@ class Random_database {
             suffix.bytes += c;
         }
         // ".tar" names the suffix with its dot; "*.tar" and "*~" follow the '*'.
-        const std::string word = suffix.text[0] == '.' && pick(0, 1) ? suffix.text : "*" + suffix.text;
+        const std::string word =
+            suffix.text[0] == '.' && pick(0, 1) ? suffix.text : "*" + suffix.text;
         const Token v = value(5);
         if (applies_) {
             rules_.emplace_back(suffix.bytes, "*" + suffix.text + "=" + v.text);
@@ -243,14 +246,15 @@ class Random_database {
             }
             case 1: {
                 // Bytes that shells treat specially, as they stand.
-                const std::string c(1, one_of({'\'', '"', '`', '$', '!', '{', '}', '*', '?', '[',
-                                               ']', '~', '&', '|', '<', '>', '(', ')', ';', '=',
-                                               '#', '%'}));
+                const std::string c(
+                    1, one_of({'\'', '"', '`', '$', '!', '{', '}', '*', '?', '[', ']',
+                               '~',  '&', '|', '<', '>', '(', ')', ';', '=', '#', '%'}));
                 return {c, c};
             }
             case 2: {
                 // Control and high bytes, as they stand.
-                const std::string c(1, one_of({'\x01', '\x1b', '\r', '\x7f', '\x80', '\xff', '\x0b'}));
+                const std::string c(1,
+                                    one_of({'\x01', '\x1b', '\r', '\x7f', '\x80', '\xff', '\x0b'}));
                 return {c, c};
             }
             case 3:
@@ -264,8 +268,9 @@ class Random_database {
                                       {"\\n", "\n"},
                                       {"^a", "\x01"}});
             case 4:
-                return one_of<Token>(
-                    {{"\\x1b", "\x1b", true}, {"\\033", "\x1b", true}, {"\\0", std::string(1, '\0'), true}});
+                return one_of<Token>({{"\\x1b", "\x1b", true},
+                                      {"\\033", "\x1b", true},
+                                      {"\\0", std::string(1, '\0'), true}});
             default: {
                 const std::string c(1, static_cast<char>(pick('0', '9')));
                 return {c, c};
@@ -406,6 +411,166 @@ TEST(Chromset, ShellCode) {
                       1,
                       {{"SHELL", ""}}},
                  });
+}
+
+// Every kind of bad input: the message with the file and the line, status
+// 1, and nothing at all on standard output, whichever output was asked for.
+TEST(Chromset, BadInput) {
+    Fixture fx;
+    struct Bad {
+        std::string db;
+        std::string message;
+    } bad[] = {
+        {"DIR 01;34\n\n# fine so far\nDIRECTORY 01\n", "db:4: unrecognized keyword 'DIRECTORY'"},
+        {"LINK\n", "db:1: missing value after 'LINK'"},
+        {"TERM xterm\nDIR 01;34 # blue\n.tar 01 31\n", "db:3: unexpected '31' after the value"},
+        {"DIR 01;34\nEXEC 01;32\\\n", "db:2: unparsable value '01;32\\\\'"},
+        {"DIR 01^\n", "db:1: unparsable value '01^'"},
+        {"DIR ^1\n", "db:1: unparsable value '^1'"},
+        {"DIR 01:di=5\n", "db:1: unparsable value '01:di=5'"},
+        {std::string("FIFO 3\0"
+                     "3\n",
+                     8),
+         "db:1: unparsable value '3\\0003'"},
+        {"*a=b 1\n", "db:1: unparsable suffix '*a=b'"},
+        {std::string("TERM a\0\n", 8), "db:1: invalid pattern 'a\\0'"},
+        // A section that does not apply is checked all the same.
+        {"TERM no-such-terminal\nDIR \\\n", "db:2: unparsable value '\\\\'"},
+    };
+    for (const Bad &b : bad) {
+        const std::string db = write_file(fx, "db", b.db);
+        for (const char *option : {"-b", "-c", "--preview"}) {
+            expect_case(chromset().cwd(fx.root()).env("TERM", "xterm"),
+                        {{option, "db"}, "", "chromset: " + b.message + "\n", 1});
+            // Standard input is named "-".
+            const Result r = run(Command("/bin/sh")
+                                     .args({"-c", "exec <\"$1\" && PATH=$2 exec chromset \"$3\" -",
+                                            "sh", db, VEK_TEST_BIN_DIR, option})
+                                     .env("TERM", "xterm"));
+            EXPECT_BYTES_EQ("", r.out);
+            EXPECT_BYTES_EQ("chromset: -" + b.message.substr(2) + "\n", r.err);
+            EXPECT_EQ(1, r.status);
+        }
+    }
+    expect_cases(chromset().cwd(fx.root()),
+                 {
+                     {{"-b", "nothing"}, "", "chromset: nothing: No such file or directory\n", 1},
+                     {{"-b", "."}, "", "chromset: .: Is a directory\n", 1},
+                     {{"-b", "a:b"}, "", "chromset: a:b: No such file or directory\n", 1},
+                 });
+}
+
+TEST(Chromset, CommandLine) {
+    Fixture fx;
+    write_file(fx, "db", "DIR 1\n");
+    const std::string hint = "Try 'chromset --help' for more information.\n";
+    const std::string one = "chromset: only one of -b, -c, -p and --preview may be given\n" + hint;
+    expect_cases(
+        chromset().cwd(fx.root()),
+        {
+            {{"-b", "db", "db"}, "", "chromset: extra operand 'db'\n" + hint, 2},
+            {{"-p", "db"}, "", "chromset: extra operand 'db'\n" + hint, 2},
+            {{"-b", "-c", "db"}, "", one, 2},
+            {{"-p", "--preview"}, "", one, 2},
+            {{"--sh", "--bourne-shell", "-b", "db"}, "VEK_COLORS='di=1'; export VEK_COLORS\n"},
+            {{"-x"}, "", "chromset: invalid option -- 'x'\n" + hint, 2},
+            {{"--shell"}, "", "chromset: unrecognized option '--shell'\n" + hint, 2},
+            {{"--pr"},
+             "",
+             "chromset: option '--pr' is ambiguous; possibilities: '--print-database' "
+             "'--preview'\n" +
+                 hint,
+             2},
+            {{"--preview=x"},
+             "",
+             "chromset: option '--preview' doesn't allow an argument\n" + hint,
+             2},
+            // "--" ends the options: a database named "-b".
+            {{"-b", "--", "-b"}, "", "chromset: -b: No such file or directory\n", 1},
+        });
+    const Result help = run(chromset().arg("--help"));
+    EXPECT_EQ(0, help.status);
+    EXPECT_TRUE(help.out.starts_with("Usage: chromset [OPTION]... [FILE]\n")) << help.out;
+    EXPECT_NE(help.out.find(
+                  "  -b, --sh, --bourne-shell   print Bourne shell code that sets VEK_COLORS\n"),
+              std::string::npos)
+        << help.out;
+    EXPECT_TRUE(help.out.ends_with("Read the full manual with: man chromset\n")) << help.out;
+    const Result version = run(chromset().arg("--version"));
+    EXPECT_EQ(0, version.status);
+    EXPECT_TRUE(version.out.starts_with("chromset (Ostra fernbox) ")) << version.out;
+}
+
+// -p prints the database file of the source tree as it is; evaluated, it
+// leaves vek's listing of everything but the suffix rules as vek's defaults
+// have it, and colours the suffixes on a colour terminal only.
+TEST(Chromset, BuiltInDatabase) {
+    std::ifstream in(VEK_TEST_SOURCE_DIR "/src/chromset.db", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(file.empty());
+    expect_case(chromset(), {{"-p"}, file});
+    expect_case(chromset(), {{"--print-database"}, file});
+
+    Fixture fx;
+    make_listing_fixture(fx);
+    const Result defaults =
+        run(Command(program("vek")).args({"--color=always", "-1", fx.path("list")}));
+    const std::string script = R"sh(eval "$("$1" -b)" && exec "$2" --color=always -1 "$3")sh";
+    auto listing = [&](const char *term) {
+        return run(
+            Command("/bin/sh")
+                .args({"-c", script, "sh", program("chromset"), program("vek"), fx.path("list")})
+                .env("TERM", term));
+    };
+    const Result dumb = listing("dumb");
+    EXPECT_BYTES_EQ("", dumb.err);
+    EXPECT_BYTES_EQ(defaults.out, dumb.out);
+    const Result xterm = listing("xterm-256color");
+    EXPECT_BYTES_EQ("", xterm.err);
+    // Those four suffixes coloured as the database has them.
+    const Result expected =
+        run(Command(program("vek"))
+                .args({"--color=always", "-1", fx.path("list")})
+                .env("VEK_COLORS", "*.tar=01;31:*.jpg=01;35:*~=00;90:*.gz=01;31"));
+    EXPECT_BYTES_EQ(expected.out, xterm.out);
+}
+
+TEST(Chromset, Preview) {
+    Fixture fx;
+    write_file(fx, "db",
+               "DIR 01;34\n"
+               "LINK target\n"
+               "LEFT ^[[\n"
+               "TERM xterm*\n"
+               ".tar 01;31\n"
+               "*~ 00;90\n"
+               "*README 4\x01\n"
+               "TERM vt100\n"
+               ".gz 1\n");
+    const std::string out =
+        "LEFT                    ^[[             (written before every colour sequence)\n"
+        "DIR                     01;34           \033[01;34mdirectory\033[0m\n"
+        "LINK                    target          symbolic link (coloured as its target)\n"
+        "*.tar                   01;31           \033[01;31mname.tar\033[0m\n"
+        "*~                      00;90           \033[00;90mname~\033[0m\n"
+        "*README                 4?              \033[4\x01mREADME\033[0m\n";
+    expect_case(chromset().cwd(fx.root()).env("TERM", "xterm"), {{"--preview", "db"}, out});
+    // Without a database, the built-in one: a line for each slot it sets.
+    const Result builtin = run(chromset().arg("--preview").env("TERM", "dumb"));
+    EXPECT_EQ(0, builtin.status);
+    EXPECT_TRUE(builtin.out.starts_with(
+        "LEFT                    \\e[             (written before every colour sequence)\n"))
+        << builtin.out;
+    EXPECT_EQ(18, std::count(builtin.out.begin(), builtin.out.end(), '\n')) << builtin.out;
+}
+
+TEST(Chromset, Translated) {
+    Fixture fx;
+    write_file(fx, "db", "FOO 1\n");
+    expect_case(chromset().cwd(fx.root()).locale("de_DE.UTF-8").args({"-b", "db"}),
+                {{}, "", "chromset: db:1: unbekanntes Schlüsselwort „FOO“\n", 1});
+    expect_case(chromset().cwd(fx.root()).locale("fr_FR.UTF-8").args({"-b", "db"}),
+                {{}, "", "chromset: db:1: mot-clé non reconnu «\u00a0FOO\u00a0»\n", 1});
 }
 
 }  // namespace

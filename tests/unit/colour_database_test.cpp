@@ -28,7 +28,8 @@ TEST(ColourDatabase, Directives) {
         {"# only a comment\n\n \t \n", ""},
         // Names, aliases and keys in any case; slots come out in table order.
         {"LINK target\ndir 01;34\n", "di=01;34:ln=target"},
-        {"Di 1\nNORM 2\nnormal 3\ncap 4\nCAPABILITY 5\nclr_to_eol \\e[K", "no=3:di=1:ca=5:cl=\\e[K"},
+        {"Di 1\nNORM 2\nnormal 3\ncap 4\nCAPABILITY 5\nclr_to_eol \\e[K",
+         "no=3:di=1:ca=5:cl=\\e[K"},
         {"STICKY_OTHER_WRITABLE 30;42\nOR 31\nMh 44", "or=31:tw=30;42:mh=44"},
         // The last value of a slot wins.
         {"DIR 1\nDIR 2\n", "di=2"},
@@ -97,7 +98,13 @@ TEST(ColourDatabase, Errors) {
         {"DIR ^\n", 1, Database_problem::bad_value, "^"},
         {"DIR ^1\n", 1, Database_problem::bad_value, "^1"},
         {"DIR 01:ln=5\n", 1, Database_problem::bad_value, "01:ln=5"},
-        {std::string("DIR 0\0" "1\n", 7), 1, Database_problem::bad_value, std::string("0\0" "1", 3)},
+        {std::string("DIR 0\0"
+                     "1\n",
+                     7),
+         1, Database_problem::bad_value,
+         std::string("0\0"
+                     "1",
+                     3)},
         {".a=b 1\n", 1, Database_problem::bad_suffix, ".a=b"},
         {"*a:b 1\n", 1, Database_problem::bad_suffix, "*a:b"},
         {"*a\\ 1\n", 1, Database_problem::bad_suffix, "*a\\"},
@@ -141,8 +148,9 @@ TEST(ColourDatabase, BuiltInDatabaseHasVeksDefaults) {
     ASSERT_TRUE(read_colour_database(builtin_colour_database, {"dumb", nullptr}, &dumb, &error));
     EXPECT_TRUE(dumb.rules.empty());
     EXPECT_EQ(scheme.slots, dumb.slots);
-    EXPECT_FALSE(read_colour_database(builtin_colour_database, {"dumb", "truecolor"}, &dumb, &error) &&
-                 dumb.rules.empty());
+    EXPECT_FALSE(
+        read_colour_database(builtin_colour_database, {"dumb", "truecolor"}, &dumb, &error) &&
+        dumb.rules.empty());
 }
 
 }  // namespace
