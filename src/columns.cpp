@@ -14,6 +14,7 @@
 #include "output.h"
 #include "positions.h"
 #include "settings.h"
+#include "tuning.h"
 
 namespace vek {
 
@@ -23,12 +24,11 @@ namespace {
 // over their arena: a loop over them, at entry I, asks for the entry 2 * STEP
 // entries on, and for the name of the one STEP entries on, whose entry it
 // asked for before, so that the memory waits overlap.
-void prefetch_entry_ahead(const Entry_table &t, std::size_t i, std::size_t step) {
+void prefetch_entry(const Entry_table &t, std::size_t i, std::size_t step) {
     if (i + 2 * step < t.cwd_n_used) __builtin_prefetch(t.sorted_file[i + 2 * step]);
     if (i + step < t.cwd_n_used) __builtin_prefetch(t.sorted_file[i + step]->name);
 }
-// The step of a loop in display order: far enough for a fetch to come in.
-constexpr std::size_t prefetch_step = 8;
+using tuning::prefetch_step;
 
 // The width of each entry with its frills, measured once per listing for the
 // layout and for the printing that follows, and the widths of the chosen
@@ -107,7 +107,7 @@ std::size_t calculate_columns(const Entry_table &t, bool by_columns) {
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
     entry_lengths.resize(cwd_n_used);
     for (std::size_t filesno = 0; filesno < cwd_n_used; ++filesno) {
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         entry_lengths[filesno] = length_of_file_name_and_frills(t.widths, t.sorted_file[filesno]);
     }
     return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, col_arr);
@@ -126,7 +126,7 @@ void print_many_per_line(const Entry_table &t) {
             const std::size_t name_length = entry_lengths[filesno];
             const std::size_t max_name_length = col_arr[col++];
             // The same column of the next rows, a line's worth of entries on.
-            prefetch_entry_ahead(t, filesno, 1);
+            prefetch_entry(t, filesno, 1);
             print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
@@ -155,7 +155,7 @@ void print_horizontal(const Entry_table &t) {
             indent(pos + name_length, pos + max_name_length);
             pos += max_name_length;
         }
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
         name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
@@ -168,7 +168,7 @@ void print_horizontal(const Entry_table &t) {
 void print_with_commas(const Entry_table &t) {
     std::size_t pos = 0;
     for (std::size_t filesno = 0; filesno < t.cwd_n_used; filesno++) {
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         const fileinfo *f = t.sorted_file[filesno];
         const std::size_t len = length_of_file_name_and_frills(t.widths, f);
         if (filesno != 0) {
@@ -215,7 +215,7 @@ void print_current_files(const Entry_table &t) {
     switch (settings.format) {
         case Format::one_per_line:
             for (std::size_t i = 0; i < t.cwd_n_used; i++) {
-                prefetch_entry_ahead(t, i, prefetch_step);
+                prefetch_entry(t, i, prefetch_step);
                 print_entry_line(t.widths, t.sorted_file[i]);
             }
             break;

@@ -263,15 +263,11 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
     while (true) {
         const dirent *next = next_listed_entry(dirp);
         if (next) {
-            if (!streaming) {
-                scan.add(next->d_name, type_of_dirent(next));
-            } else {
-                total_blocks +=
-                    gobble_file(table, fd, next->d_name, type_of_dirent(next), false, name);
-                if (!table.cwd_file.empty()) {
-                    print_entry_line(table.widths, &table.cwd_file[0]);
-                    clear_files(table);
-                }
+            scan.add(next->d_name, type_of_dirent(next));
+            if (streaming) {
+                total_blocks += scan.finish();
+                print_entry_line(table.widths, &table.cwd_file[0]);
+                clear_files(table);
             }
         } else if (errno != 0) {
             const int err = errno;
@@ -308,7 +304,7 @@ void start_reading_in_advance() {
         return;
     // With no worker there is nothing to offer until a slow file system
     // widens the reading.
-    directories_offered = 2 * (workers().size() - 1) * tuning::directories_ahead_per_worker;
+    directories_offered = 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker;
     reading_in_advance = true;
 }
 
@@ -317,8 +313,8 @@ void start_reading_in_advance() {
 void widen_reading_in_advance() {
     const unsigned width = settings.queries_in_flight;
     if (!reading_in_advance || width <= workers().size()) return;
-    directories_offered = 2 * (width - 1) * tuning::directories_ahead_per_worker;
-    workers().widen_queue(width, (width - 1) * tuning::directories_ahead_per_worker);
+    directories_offered = 2 * (width - 1) * tuning::directories_in_advance_per_worker;
+    workers().widen_queue(width, (width - 1) * tuning::directories_in_advance_per_worker);
 }
 
 // In a job: reads the directory NAME into R, as read_directory would, and
@@ -390,13 +386,14 @@ DIR *open_directory(const char *name) {
     return dirp;
 }
 
-// Takes the entries of the directory NAME read ahead into TABLE, as
+// Takes the entries of the directory NAME read in advance into TABLE, as
 // read_directory would have; returns their total allocated size in 512-byte
 // blocks.
-std::uintmax_t take_read_ahead(Entry_table &table, Directory_read &read, const char *name) {
+std::uintmax_t take_read_in_advance(Entry_table &table, Directory_read &read, const char *name) {
     std::uintmax_t total_blocks = 0;
+    Directory_scan scan(table, -1, name, false);
     for (std::size_t i = 0; i < read.entries.size(); i++) {
-        total_blocks += add_examined_file(table, read.entries, i, name);
+        total_blocks += scan.add_examined(read.entries, i);
         process_signals();
     }
     return total_blocks;
@@ -404,7 +401,7 @@ std::uintmax_t take_read_ahead(Entry_table &table, Directory_read &read, const c
 
 // Lists the directory NAME: its heading, its entries and "total" line, and
 // under recursion queues its subdirectories.  READ is what was read of it
-// ahead, if anything; else it is read now.
+// in advance, if anything; else it is read now.
 void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg,
                Directory_read *read) {
     Directory dir(read ? nullptr : open_directory(name));
@@ -420,7 +417,7 @@ void print_dir(Entry_table &table, const char *name, const char *realname, bool 
 
     clear_files(table);
     const std::uintmax_t total_blocks =
-        read ? take_read_ahead(table, *read, name)
+        read ? take_read_in_advance(table, *read, name)
              : read_directory(table, dir.get(), name, command_line_arg);
     if (dir.get() && dir.close() != 0)
         file_failure(command_line_arg, translate("closing directory %s"), name);

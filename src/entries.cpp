@@ -362,8 +362,8 @@ void drop_unlisted(Entry_table &table) {
 // Adds NAME (found in DIRNAME) of TYPE to the table with what P found, or
 // without status when P is null, reporting what went wrong; a command-line
 // name that could not be examined is not added.  Returns its blocks.
-std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, Probe *p,
-                          bool command_line_arg, const char *dirname) {
+std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type, Probe *p,
+                           bool command_line_arg, const char *dirname) {
     fileinfo f{};
     f.stat = &no_status.status;
     f.filetype = type;
@@ -380,16 +380,6 @@ std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, P
 }
 
 }  // namespace
-
-std::uintmax_t gobble_file(Entry_table &table, int dir_fd, const char *name, Filetype type,
-                           bool command_line_arg, const char *dirname) {
-    if (!status_needed(type, command_line_arg))
-        return add_probed(table, name, type, nullptr, command_line_arg, dirname);
-    Probe p;
-    Joined_name joined(dirname, name);
-    probe(location_of(dir_fd, name, dirname, joined), joined, command_line_arg, p);
-    return add_probed(table, name, type, &p, command_line_arg, dirname);
-}
 
 // Entries whose system calls run on the worker threads while the directory
 // is still being read, and what those calls found.
@@ -520,8 +510,8 @@ std::uintmax_t Directory_scan::finish() {
     // Where the queries wait, any two are worth having in flight at once.
     const bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
-    std::vector<const char *> names;
-    std::vector<Probe> probes;
+    std::vector<const char *> &names = part_names_;
+    std::vector<Probe> &probes = part_probes_;
     for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
         const std::size_t part = std::min(tuning::examine_while_reading, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
@@ -566,10 +556,9 @@ void Examined_entries::examine(int dir_fd, const char *dirname) {
     }
 }
 
-std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
-                                 const char *dirname) {
+std::uintmax_t Directory_scan::add_examined(Examined_entries &entries, std::size_t i) {
     const Examined_entries::Item &item = entries.items_[i];
-    return add_probed(table, item.name, item.type, item.probe, false, dirname);
+    return gobble_file(table_, item.name, item.type, item.probe, false, dirname_.c_str());
 }
 
 void sort_files(Entry_table &table) {

@@ -38,13 +38,11 @@ int main(int argc, char **argv) {
 
     Entry_table table;
     const int n_files = argc - i;
-    if (n_files == 0) {
-        if (settings.immediate_dirs)
-            gobble_file(table, -1, ".", Filetype::directory, true, "");
-        else
-            queue_directory(".", nullptr, true);
+    if (n_files == 0 && !settings.immediate_dirs) {
+        queue_directory(".", nullptr, true);
     } else {
         Directory_scan operands(table, -1, "", true);
+        if (n_files == 0) operands.add(".", Filetype::directory);
         for (int j = i; j < argc; j++)
             operands.add(argv[j], Filetype::unknown);
         operands.finish();
