@@ -8,6 +8,7 @@
 #include "colour.h"
 #include "column_layout.h"
 #include "entries.h"
+#include "listing.h"
 #include "long_format.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -29,12 +30,6 @@ void prefetch_entry(const Entry_table &t, std::size_t i, std::size_t step) {
     if (i + step < t.cwd_n_used) __builtin_prefetch(t.sorted_file[i + step]->name);
 }
 using tuning::prefetch_step;
-
-// The width of each entry with its frills, measured once per listing for the
-// layout and for the printing that follows, and the widths of the chosen
-// layout's columns; both are reused for every listing.
-std::vector<std::size_t> entry_lengths;
-std::vector<std::size_t> col_arr;
 
 bool commas() {
     return settings.format == Format::with_commas;
@@ -101,7 +96,8 @@ std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinf
 }
 
 // The number of columns to use; col_arr receives their widths.
-std::size_t calculate_columns(const Entry_table &t, bool by_columns) {
+std::size_t calculate_columns(const Entry_table &t, Column_scratch &c, bool by_columns) {
+    std::vector<std::size_t> &entry_lengths = c.entry_lengths;
     const std::size_t cwd_n_used = t.cwd_n_used;
     const std::size_t max_idx = settings.max_idx;
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
@@ -110,12 +106,14 @@ std::size_t calculate_columns(const Entry_table &t, bool by_columns) {
         prefetch_entry(t, filesno, prefetch_step);
         entry_lengths[filesno] = length_of_file_name_and_frills(t.widths, t.sorted_file[filesno]);
     }
-    return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, col_arr);
+    return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, c.col_arr);
 }
 
-void print_many_per_line(const Entry_table &t) {
+void print_many_per_line(const Entry_table &t, Column_scratch &c) {
+    const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
+    const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
-    const std::size_t cols = calculate_columns(t, true);
+    const std::size_t cols = calculate_columns(t, c, true);
     const std::size_t rows = cwd_n_used / cols + (cwd_n_used % cols != 0);
 
     for (std::size_t row = 0; row < rows; row++) {
@@ -137,9 +135,11 @@ void print_many_per_line(const Entry_table &t) {
     }
 }
 
-void print_horizontal(const Entry_table &t) {
+void print_horizontal(const Entry_table &t, Column_scratch &c) {
+    const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
+    const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
-    const std::size_t cols = calculate_columns(t, false);
+    const std::size_t cols = calculate_columns(t, c, false);
     std::size_t pos = 0;
 
     std::size_t name_length = entry_lengths[0];
@@ -211,7 +211,8 @@ void print_entry_line(const Column_widths &w, const fileinfo *f) {
     put_counted('\n');
 }
 
-void print_current_files(const Entry_table &t) {
+void print_current_files(Listing &l) {
+    const Entry_table &t = l.table;
     switch (settings.format) {
         case Format::one_per_line:
             for (std::size_t i = 0; i < t.cwd_n_used; i++) {
@@ -220,16 +221,16 @@ void print_current_files(const Entry_table &t) {
             }
             break;
         case Format::many_per_line:
-            print_many_per_line(t);
+            print_many_per_line(t, l.columns);
             break;
         case Format::horizontal:
-            print_horizontal(t);
+            print_horizontal(t, l.columns);
             break;
         case Format::with_commas:
             print_with_commas(t);
             break;
         case Format::long_format:
-            print_long_lines(t);
+            print_long_lines(t, l.current_time);
             break;
     }
 }

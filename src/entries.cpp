@@ -572,7 +572,7 @@ void sort_files(Entry_table &table) {
 }
 
 void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
-                             Directory_queue queue) {
+                             const Directory_queue &queue) {
     std::vector<fileinfo *> &v = table.sorted_file;
     for (std::size_t i = table.cwd_n_used; i-- != 0;) {
         const fileinfo *f = v[i];

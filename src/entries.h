@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,9 +238,10 @@ void sort_files(Entry_table &table);
 // (arg_directory) from the display order.  DIRNAME is null at the
 // command-line level, else the directory just read: its "." and ".." are
 // not handed on, and the others are named through it.
-using Directory_queue = void (*)(const char *name, const char *realname, bool command_line_arg);
+using Directory_queue =
+    std::function<void(const char *name, const char *realname, bool command_line_arg)>;
 void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
-                             Directory_queue queue);
+                             const Directory_queue &queue);
 
 // Empties the table, releasing every entry's strings and status.
 void clear_files(Entry_table &table);
