@@ -322,7 +322,7 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
     else
         f->filetype = normal;
 
-    widen_counters(table.widths, table.id_names, *f->stat);
+    widen_columns(table.widths, table.id_names, *f->stat);
     return true;
 }
 
@@ -372,7 +372,7 @@ std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type, 
         Joined_name joined(dirname, name);
         if (!finish_entry(table, &f, *p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
-            widen_counters_for_unknown(table.widths);
+            widen_columns_for_unknown(table.widths);
         }
     }
     append(table, f, name);
@@ -473,21 +473,21 @@ void Directory_scan::take_in_flight() {
     if (!in_flight_) return;
     // Each probe says whether it ran out of memory.
     (void)workers().wait();
-    Examination &x = *in_flight_;
-    take_in(x.indexes.data(), x.probes.data(), x.indexes.size());
+    Examination &sent = *in_flight_;
+    take_in(sent.indexes.data(), sent.probes.data(), sent.indexes.size());
     in_flight_.reset();
 }
 
 void Directory_scan::send_to_workers() {
     take_in_flight();
-    auto x = std::make_unique<Examination>();
-    x->indexes.swap(pending_);
-    prepare_probes(table_, x->indexes.data(), x->indexes.size(), x->names, x->probes);
-    probe_entries(x->names.data(), x->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
-                  x->probes.data(), task_size(), [width = width()](std::size_t tasks, auto task) {
-                      workers().start(tasks, task, width);
-                  });
-    in_flight_ = std::move(x);
+    auto sent = std::make_unique<Examination>();
+    sent->indexes.swap(pending_);
+    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
+    probe_entries(
+        sent->names.data(), sent->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
+        sent->probes.data(), task_size(),
+        [width = width()](std::size_t tasks, auto task) { workers().start(tasks, task, width); });
+    in_flight_ = std::move(sent);
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
@@ -499,7 +499,7 @@ void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::s
             f->name = nullptr;  // not listed
             dropped_ = true;
         } else {
-            widen_counters_for_unknown(table_.widths);
+            widen_columns_for_unknown(table_.widths);
         }
     }
 }

@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
         if (!listing.dirs.pending_dirs.empty()) put_counted('\n');
     }
     list_pending_dirs(listing, cmdline_printed, n_files);
-    end_colour();
+    end_color();
 
     if (settings.nimbe) print_nimbe_trailer();
     end_loop_detection(listing.dirs);

@@ -488,7 +488,7 @@ void complete_settings(Settings &s) {
 int set_up_settings(int argc, char **argv) {
     Settings s;
     const int first_operand = decode_switches(argc, argv, s);
-    start_colour(s);
+    start_color(s);
     complete_settings(s);
     install_settings(std::move(s));
     return first_operand;
