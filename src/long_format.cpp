@@ -19,7 +19,6 @@
 #include "gettime.h"
 #include "human.h"
 #include "imaxtostr.h"
-#include "localcharset.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -703,9 +702,6 @@ class Line_pipeline {
 
 void print_long_lines(const Entry_table &t, struct timespec &current_time) {
     if (uses_line_pipeline(t.cwd_n_used)) {
-        // The character set, which quoting may ask for, is looked up here,
-        // on the main thread, before any job quotes a name.
-        locale_charset();
         Line_pipeline(t, current_time).run();
         return;
     }
