@@ -17,7 +17,10 @@ namespace {
 
 // The entries removed when first queried, and those removed between their
 // status and their ACL or link query: each one's Nth query finds it gone.
+// Under recursion a directory may be opened ahead, before its status is
+// asked for, so there only files and links vanish.
 const char *const removals = "gone-file:1,gone-dir:1,gone-acl:2,gone-link:2";
+const char *const recursive_removals = "gone-file:1,gone-acl:2,gone-link:2";
 
 // An access ACL that grants user 1000 reading, beyond the permission bits.
 void give_acl(const std::string &path) {
@@ -87,36 +90,40 @@ TEST(SlowFileSystem, ListsAsWithoutWaiting) {
     }
     struct Case {
         std::vector<std::string> args;
+        const char *removed;
         // What the listing must report, so that it is known to have met the
         // unreadable and the vanished entries.
         std::vector<std::string> reported;
     } const cases[] = {
-        {{"-l"}, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
-        {{"-lR"}, {"t/gone-file", "t/gone-acl", "t/gone-link", "t/closed", "t/blind/"}},
-        {{"-lRL"}, {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
-        {{"--color=always"}, {"t/gone-file", "t/gone-dir"}},
-        {{"-1", "-R"}, {"t/closed"}},
+        {{"-l"}, removals, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
+        {{"-lR"},
+         recursive_removals,
+         {"t/gone-file", "t/gone-acl", "t/gone-link", "t/closed", "t/blind/"}},
+        {{"-lRL"},
+         recursive_removals,
+         {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
+        {{"--color=always"}, removals, {"t/gone-file", "t/gone-dir"}},
+        {{"-1", "-R"}, recursive_removals, {"t/closed"}},
     };
-    const auto list = [](const std::vector<std::string> &args, const char *delay_us,
-                         const char *threads) {
+    const auto list = [](const Case &c, const char *delay_us, const char *threads) {
         Fixture fx;
         make_tree(fx);
         Command spec = with_shim(vek_unprivileged(fx), "slow_queries");
-        spec.env("VEK_QUERY_DELAY_US", delay_us).env("VEK_QUERY_REMOVE", removals);
+        spec.env("VEK_QUERY_DELAY_US", delay_us).env("VEK_QUERY_REMOVE", c.removed);
         if (threads)
             spec.env("VEK_THREADS", threads);
         else
             spec.unset("VEK_THREADS");
-        return run(spec.args(args).arg("t"));
+        return run(spec.args(c.args).arg("t"));
     };
     for (const auto &c : cases) {
-        const Result at_once = list(c.args, "0", "1");
+        const Result at_once = list(c, "0", "1");
         const std::string what = testing::PrintToString(c.args);
         EXPECT_NE(std::string::npos, at_once.out.find("f19")) << what << at_once;
         for (const auto &name : c.reported)
             EXPECT_NE(std::string::npos, at_once.err.find(name)) << what << " " << name << at_once;
         for (const char *threads : {static_cast<const char *>(nullptr), "1", "8"}) {
-            const Result slow = list(c.args, "1000", threads);
+            const Result slow = list(c, "1000", threads);
             const std::string label = what + " threads " + (threads ? threads : "unset");
             EXPECT_BYTES_EQ(at_once.out, slow.out) << label;
             EXPECT_BYTES_EQ(at_once.err, slow.err) << label;
