@@ -275,6 +275,11 @@ Worker_pool::Outcome Worker_pool::wait() {
         return outcome;
     }
     started_ = false;
+    {
+        // The owner takes what is left rather than wait idle for it.
+        std::unique_lock<std::mutex> lock(mutex_);
+        take_tasks(lock);
+    }
     const Outcome outcome = end_job();
     started_task_ = nullptr;
     return outcome;

@@ -59,10 +59,10 @@ class Worker_pool {
     // Calls TASK(i) once for every i below N and returns when all calls have;
     // WIDTH threads at most take part (0: size()).
     [[nodiscard]] Outcome run(std::size_t n, const Task &task, unsigned width = 0);
-    // Starts the calls of TASK(i) for every i below N on the workers alone
-    // and returns at once (without workers, after making the calls itself);
-    // wait() returns when they are done. A job started so is waited for
-    // before the next one.
+    // Starts the calls of TASK(i) for every i below N on the workers and
+    // returns at once (without workers, after making the calls itself);
+    // wait() makes the calls not yet taken itself and returns when all are
+    // done. A job started so is waited for before the next one.
     void start(std::size_t n, Task task, unsigned width = 0);
     [[nodiscard]] Outcome wait();
 

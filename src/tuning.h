@@ -39,7 +39,7 @@ constexpr rlim_t descriptors_for_reading_in_advance = 256;
 // one worker more than it gains).
 constexpr std::size_t lines_per_task = small ? 2 : 1024;
 constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
-constexpr unsigned line_pipeline_threads = 3;
+constexpr unsigned line_pipeline_threads = 2;
 
 // The most threads that wait at once on the queries of a file system that
 // answers slowly, by default: 1,021 status and ACL queries of 1 ms each
