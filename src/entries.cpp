@@ -504,11 +504,24 @@ void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::s
     }
 }
 
+void Directory_scan::probe_part(const char *const *names, Probe *probes, std::size_t n,
+                                bool shared) {
+    probe_entries(names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes,
+                  shared ? task_size() : tuning::probe_task_size,
+                  [shared, width = width()](std::size_t tasks, auto task) {
+                      if (shared)
+                          (void)workers().run(tasks, task, width);
+                      else
+                          for (std::size_t i = 0; i < tasks; i++)
+                              task(i);
+                  });
+}
+
 std::uintmax_t Directory_scan::finish() {
     take_in_flight();
     const std::size_t n = pending_.size();
     // Where the queries wait, any two are worth having in flight at once.
-    const bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
+    bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> &names = part_names_;
     std::vector<Probe> &probes = part_probes_;
@@ -516,15 +529,18 @@ std::uintmax_t Directory_scan::finish() {
         const std::size_t part = std::min(tuning::examine_while_reading, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
         prepare_probes(table_, indexes, part, names, probes);
-        probe_entries(names.data(), part, dirname_.c_str(), dir_fd_, command_line_arg_,
-                      probes.data(), shared ? task_size() : tuning::probe_task_size,
-                      [shared, width = width()](std::size_t tasks, auto task) {
-                          if (shared)
-                              (void)workers().run(tasks, task, width);
-                          else
-                              for (std::size_t i = 0; i < tasks; i++)
-                                  task(i);
-                      });
+        std::size_t probed = 0;
+        // Queries made one after the other on a file system of no known
+        // type are timed at first: when they turn out to wait (a network
+        // or a slow disk), the rest are kept in flight at once.
+        const std::size_t gauged = tuning::gauged_queries;
+        if (!shared && part > gauged && settings.queries_in_flight > 1) {
+            const Wait_gauge gauge;
+            probe_part(names.data(), probes.data(), gauged, false);
+            probed = gauged;
+            if (batch_waited(gauge.sample(), gauged)) shared = waits_ = true;
+        }
+        probe_part(names.data() + probed, probes.data() + probed, part - probed, shared);
         take_in(indexes, probes.data(), part);
     }
     pending_.clear();

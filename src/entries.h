@@ -175,6 +175,9 @@ class Directory_scan {
   private:
     unsigned width();
     std::size_t task_size();
+    // Probes the N entries NAMES into PROBES, SHARED out among the threads
+    // or one by one.
+    void probe_part(const char *const *names, Probe *probes, std::size_t n, bool shared);
 
     // Sends the waiting entries to the workers, after taking in those sent
     // before them.

@@ -46,6 +46,10 @@ constexpr unsigned line_pipeline_threads = 2;
 // took 64 threads about 30 ms.
 constexpr unsigned most_queries_in_flight = 64;
 
+// The status calls made one after the other that are timed, to tell
+// whether the queries of a directory wait.
+constexpr std::size_t gauged_queries = small ? 4 : 32;
+
 // The default thread count: threads beyond these gain nothing on the
 // status calls and sorts measured; and the most VEK_THREADS may ask for.
 constexpr unsigned threads_worth_starting = 8;
