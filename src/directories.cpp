@@ -22,6 +22,9 @@
 #include "exit_status.h"
 #include "hash.h"
 #include "human.h"
+#include "hyperlink.h"
+#include "line_end.h"
+#include "listed_directory.h"
 #include "names.h"
 #include "output.h"
 #include "positions.h"
@@ -153,13 +156,17 @@ void forget_active_dir() {
 bool first_heading = true;
 
 void print_heading(const char *name, const char *realname) {
-    if (!first_heading) put_counted('\n');
+    if (settings.json) return;
+    if (!first_heading) put_counted(line_end());
     first_heading = false;
     put_nimbe_margin();
     nimbe_push(subnimbe_obstack);
+    const bool link = settings.print_hyperlink && start_directory_link();
     quote_name(true, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
+    if (link) end_link();
     nimbe_push(subnimbe_obstack);
-    put_counted(":\n", 2);
+    put_counted(':');
+    put_counted(line_end());
 }
 
 void print_total(std::uintmax_t total_blocks) {
@@ -169,7 +176,7 @@ void print_total(std::uintmax_t total_blocks) {
     char buf[LONGEST_HUMAN_READABLE + 1];
     put_counted(human_readable(total_blocks, buf, settings.human_output_opts, 512,
                                settings.output_block_size));
-    put_counted('\n');
+    put_counted(line_end());
 }
 
 // True for a name read from a directory that the filters hide.
@@ -184,8 +191,9 @@ bool file_ignored(const char *name) {
 
 bool streams_entries() {
     const Settings &s = settings;
-    return s.format == Format::one_per_line && s.sort_type == Sort_type::sort_none &&
-           !s.print_block_size && !s.recursive;
+    // JSON objects have no "total" line to wait for.
+    return (s.json || (s.format == Format::one_per_line && !s.print_block_size)) &&
+           s.sort_type == Sort_type::sort_none && !s.recursive;
 }
 
 // An open directory stream, closed at the end of its scope unless closed
@@ -399,6 +407,7 @@ void print_dir(Entry_table &table, const char *name, const char *realname, bool 
                                  : enter_directory(dir.get(), name, command_line_arg)))
         return;
 
+    set_listed_directory(name);
     if (settings.recursive || print_dir_name) print_heading(name, realname);
 
     clear_files(table);
@@ -414,7 +423,7 @@ void print_dir(Entry_table &table, const char *name, const char *realname, bool 
         if (active_dir_set) queue_directory(nullptr, name, false);
         extract_dirs_from_files(table, name, command_line_arg, queue_directory);
     }
-    if (settings.format == Format::long_format || settings.print_block_size)
+    if (!settings.json && (settings.format == Format::long_format || settings.print_block_size))
         print_total(total_blocks);
     if (table.cwd_n_used != 0) print_current_files(table);
 }

@@ -19,6 +19,7 @@
 #include "gettime.h"
 #include "human.h"
 #include "imaxtostr.h"
+#include "line_end.h"
 #include "localcharset.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
@@ -599,7 +600,7 @@ void print_long_lines_ahead(const Entry_table &t) {
                     now = move->second;
                 const Wave_stamps::Stamp &stamp = w.stamps[i - w.first];
                 put_long_line(t.widths, t.sorted_file[i], now, stamp.ok ? &stamp.tm : nullptr);
-                put_counted('\n');
+                put_counted(line_end());
             }
         };
     };
@@ -650,7 +651,7 @@ void print_long_lines(const Entry_table &t) {
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
         print_long_format(t.widths, t.sorted_file[i]);
-        put_counted('\n');
+        put_counted(line_end());
     }
 }
 

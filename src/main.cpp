@@ -14,6 +14,7 @@
 #include "entries.h"
 #include "exit_status.h"
 #include "exitfail.h"
+#include "line_end.h"
 #include "options.h"
 #include "output.h"
 #include "positions.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv) {
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {
         print_current_files(table);
-        if (have_pending_dirs()) put_counted('\n');
+        if (have_pending_dirs() && !settings.json) put_counted(line_end());
     }
     list_pending_dirs(table, cmdline_printed, n_files);
     end_colour();
