@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "basename.h"
 #include "filemode.h"
 #include "idcache.h"
 #include "line_end.h"
@@ -379,7 +380,10 @@ void print_json_entry(const fileinfo *f) {
     path.clear();
     append_entry_path(path, listed_directory(), f->name);
     put_string_member("path", path);
-    put_string_member("name", f->name);
+    // The last component without trailing slashes; an operand of slashes
+    // alone is its own name.
+    const char *base = last_component(f->name);
+    put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
     if (f->stat_ok) {
         put_status_members(f, j);
     } else {
