@@ -358,7 +358,9 @@ TEST(Json, DisplayOptionsLeaveTheObjectsAlone) {
     Fixture fx;
     fx.file("d/a", "abc").file("d/b c").symlink("d/l", "a").dir("d/s").file("d/s/x");
     fx.fifo("d/p").times("d/a", utc(2000, 1, 1));
-    for (int i = 0; i < 600; i++)
+    // Enough entries for their status calls and their objects to be shared
+    // out among the threads.
+    for (int i = 0; i < 2100; i++)
         fx.file("d/s/" + std::to_string(i));
     // Reading links and directories may change their access times: once
     // before the runs compared.
@@ -403,12 +405,12 @@ TEST(Json, DisplayOptionsLeaveTheObjectsAlone) {
         EXPECT_BYTES_EQ(plain, r.out) << options[0];
         EXPECT_EQ("", r.err);
     }
-    // Examined on worker threads, as the tree is read ahead, and with NUL
-    // after each object.
+    // Examined and written on worker threads, and with NUL after each
+    // object.
     const Result one = run(in(fx).args({"--json", "-R", "d"}).env("VEK_THREADS", "1"));
     const Result four = run(in(fx).args({"--json", "-R", "d"}).env("VEK_THREADS", "4"));
     EXPECT_BYTES_EQ(one.out, four.out);
-    EXPECT_EQ(606u, split_lines(jq(four.out, ".path")).size());
+    EXPECT_EQ(2106u, split_lines(jq(four.out, ".path")).size());
     std::string zero = run(in(fx).args({"--json", "--zero", "d"})).out;
     EXPECT_EQ(std::string::npos, zero.find('\n'));
     std::replace(zero.begin(), zero.end(), '\0', '\n');
