@@ -89,25 +89,11 @@ const char *type_of_mode(mode_t mode) {
 
 // The type a directory entry told, or null when it told none.
 const char *type_of_filetype(Filetype type) {
-    switch (type) {
-        case Filetype::normal:
-            return "regular";
-        case Filetype::directory:
-        case Filetype::arg_directory:
-            return "directory";
-        case Filetype::symbolic_link:
-            return "symlink";
-        case Filetype::fifo:
-            return "fifo";
-        case Filetype::sock:
-            return "socket";
-        case Filetype::chardev:
-            return "char-device";
-        case Filetype::blockdev:
-            return "block-device";
-        default:
-            return nullptr;
-    }
+    // Indexed by Filetype.
+    static constexpr mode_t modes[] = {0,       S_IFIFO, S_IFCHR,  S_IFDIR, S_IFBLK,
+                                       S_IFREG, S_IFLNK, S_IFSOCK, 0,       S_IFDIR};
+    const mode_t mode = modes[static_cast<int>(type)];
+    return mode ? type_of_mode(mode) : nullptr;
 }
 
 // What the main thread looks up for an entry before its object is written

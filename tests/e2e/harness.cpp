@@ -835,11 +835,11 @@ std::string text(std::string_view raw) {
     return std::string(raw);
 }
 
-std::string lines(std::initializer_list<std::string_view> each) {
+std::string lines(std::initializer_list<std::string_view> each, char end) {
     std::string all;
     for (std::string_view line : each) {
         all += line;
-        all += '\n';
+        all += end;
     }
     return all;
 }

@@ -206,8 +206,8 @@ std::vector<std::string> hostile_names();
 // Expected output written as a raw string literal that starts on the line
 // after R"( : drops that one leading newline.
 std::string text(std::string_view raw);
-// Each line followed by a newline.
-std::string lines(std::initializer_list<std::string_view> each);
+// Each line followed by a newline, or by END.
+std::string lines(std::initializer_list<std::string_view> each, char end = '\n');
 std::string lines(std::span<const std::string> each);
 // BYTES as a C-like string body: printable ASCII as is, \\ \" \n \t \r, and
 // \xHH for every other byte.

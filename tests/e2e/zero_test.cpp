@@ -17,12 +17,7 @@ Command in(const Fixture &fx, const char *name = "vek") {
 
 // Each piece followed by a NUL.
 std::string records(std::initializer_list<std::string_view> each) {
-    std::string out;
-    for (std::string_view r : each) {
-        out += r;
-        out += '\0';
-    }
-    return out;
+    return lines(each, '\0');
 }
 
 TEST(Zero, EveryLineEndsWithNul) {
