@@ -100,7 +100,9 @@ TEST(Hyperlink, EveryFormatLaysOutAsWithout) {
                                                            {"-a", "-x", "--color=always", "-F"}};
     for (const auto &format : formats)
         for (const char *width : {"1", "9", "24", "41", "80", "300"}) {
-            Command plain = in(fx).args({"-w", width, "t"});
+            // One thread: the layout does not depend on them, and many runs
+            // with them are slow under the thread sanitizer.
+            Command plain = in(fx).args({"-w", width, "t"}).env("VEK_THREADS", "1");
             plain.args(format);
             Command linked = plain;
             linked.arg("--hyperlink=always");

@@ -315,7 +315,9 @@ TEST(Json, ListsWhatTheListingListsInItsOrder) {
         {"--sort=version", "--group-directories-first"},
         {"-d"}};
     for (const auto &options : option_sets) {
-        Command plain = in(fx).args({"-1"});
+        // The listing compared with on one thread: many runs with them are
+        // slow under the thread sanitizer.
+        Command plain = in(fx).args({"-1"}).env("VEK_THREADS", "1");
         plain.args(options).arg("d");
         Command json = in(fx).args({"--json"});
         json.args(options).arg("d");
@@ -365,7 +367,7 @@ TEST(Json, DisplayOptionsLeaveTheObjectsAlone) {
     // Reading links and directories may change their access times: once
     // before the runs compared.
     run(in(fx).args({"--json", "-R", "d"}));
-    const std::string plain = run(in(fx).args({"--json", "d"})).out;
+    const std::string plain = run(in(fx).args({"--json", "d"}).env("VEK_THREADS", "1")).out;
     const std::vector<std::vector<std::string>> display = {{"-l"},
                                                            {"-C", "-w", "20"},
                                                            {"-x"},
@@ -399,7 +401,8 @@ TEST(Json, DisplayOptionsLeaveTheObjectsAlone) {
                                                            {"--author"},
                                                            {"-Z"}};
     for (const auto &options : display) {
-        Command json = in(fx).args({"--json"});
+        // One thread, as for the first: threads are compared below.
+        Command json = in(fx).args({"--json"}).env("VEK_THREADS", "1");
         json.args(options).arg("d");
         const Result r = run(json);
         EXPECT_BYTES_EQ(plain, r.out) << options[0];
