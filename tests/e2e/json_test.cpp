@@ -176,6 +176,15 @@ suid regular 2541 -rwsr-xr-x false 1 0 - - -
                                  (btime.empty() ? "-" : btime);
         EXPECT_BYTES_EQ(want, line);
     }
+    // Numbers, booleans and strings as such, never numbers in strings.
+    const std::string types = jq(
+        r.out,
+        R"jq([(.mode, .inode, .links, .uid, .gid, .size, .blocks, .device.major?, .device.minor?))jq"
+        R"jq( | select(. != null) | type] + [.acl | type] + [.user, .group, .mtime, .atime,)jq"
+        R"jq( .ctime, .permissions, .type | type] | unique | join(","))jq");
+    for (const std::string &line : split_lines(types))
+        EXPECT_EQ("boolean,number,string", line);
+    EXPECT_EQ(status.size(), split_lines(types).size());
     EXPECT_BYTES_EQ("1969-12-31T23:59:59.000000005Z 2026-12-21T10:15:30.123456789Z\n",
                     jq(r.out, R"jq(select(.name == "file") | "\(.mtime) \(.atime)")jq"));
 }
