@@ -7,45 +7,12 @@
 #include <array>
 #include <cstddef>
 
+#include "colour_value.h"
+
 namespace vek {
 
 struct fileinfo;
 struct Settings;
-
-// A counted byte string; a null string means the slot is not configured.
-struct bin_str {
-    std::size_t len;
-    const char *string;
-};
-
-enum indicator_no {
-    C_LEFT,
-    C_RIGHT,
-    C_END,
-    C_RESET,
-    C_NORM,
-    C_FILE,
-    C_DIR,
-    C_LINK,
-    C_FIFO,
-    C_SOCK,
-    C_BLK,
-    C_CHR,
-    C_MISSING,
-    C_ORPHAN,
-    C_EXEC,
-    C_DOOR,
-    C_SETUID,
-    C_SETGID,
-    C_STICKY,
-    C_OTHER_WRITABLE,
-    C_STICKY_OTHER_WRITABLE,
-    C_CAP,
-    C_MULTIHARDLINK,
-    C_CLR_TO_EOL
-};
-
-inline constexpr int n_indicators = C_CLR_TO_EOL + 1;
 
 // The table in force, read-only once start-up is over.
 extern const std::array<bin_str, n_indicators> &color_indicator;
@@ -54,13 +21,13 @@ extern const std::array<bin_str, n_indicators> &color_indicator;
 // VEK_COLORS (a bad value is reported and turns colour off in S) and, when
 // standard output is a terminal in the foreground, catches the signals that
 // would leave it coloured.
-void start_colour(Settings &s);
+void start_color(Settings &s);
 // Puts back the built-in table and drops the suffix rules (for tests).
-void forget_colour_configuration();
+void forget_color_configuration();
 // After the last listing output, when colour is on: restores the default
 // rendition if needed, flushes, resets the caught signals and delivers the
 // stops and the interruption that were recorded.
-void end_colour();
+void end_color();
 
 // False for an empty slot and for the sequences "0" and "00".
 bool is_colored(indicator_no slot);

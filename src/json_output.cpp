@@ -20,6 +20,7 @@
 #include "output.h"
 #include "settings.h"
 #include "workers.h"
+#include "xalloc_die.h"
 
 namespace vek {
 
@@ -467,7 +468,13 @@ void print_json_entries(const Entry_table &t) {
         });
         if (wave + 1 < waves) look_up(wave + 1);
         if (wave > 0) write(wave - 1);
-        workers().wait();
+        const Worker_pool::Outcome outcome = workers().wait();
+        if (!outcome.ok()) {
+            // The objects before the failed task are written first.
+            for (std::size_t k = 0; k < std::min(outcome.failed_task, out.size()); k++)
+                put_counted(out[k]);
+            xalloc_die();
+        }
     }
     write(waves - 1);
 }

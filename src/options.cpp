@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "translate.h"
+#include "tuning.h"
 #include "usage.h"
 #include "vek_mode.h"
 #include "worker_pool.h"
@@ -167,14 +169,18 @@ void read_environment(Decoding &d) {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != -1 && ws.ws_col > 0) s.line_length = ws.ws_col;
 
     s.threads = default_threads();
+    bool threads_given = false;
     if (const char *p = getenv("VEK_THREADS"); p && *p) {
         std::size_t threads;
-        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads)
+        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads) {
             s.threads = static_cast<unsigned>(threads);
-        else
+            threads_given = true;
+        } else
             error(0, 0, translate("ignoring invalid value of environment variable VEK_THREADS: %s"),
                   quotearg(p));
     }
+    s.queries_in_flight =
+        threads_given ? s.threads : std::max(s.threads, tuning::most_queries_in_flight);
 
     if (const char *p = getenv("TABSIZE")) {
         std::size_t tabsize;
@@ -440,6 +446,9 @@ void derive_quoting_options(Decoding &d) {
     s.dirname_quoting_options = {};
     set_quoting_style(&s.dirname_quoting_options, d.style);
     set_char_quoting(&s.dirname_quoting_options, ':', 1);
+    // Names may be quoted in jobs, which look nothing up in the locale.
+    resolve_quote_marks(&s.filename_quoting_options);
+    resolve_quote_marks(&s.dirname_quoting_options);
 }
 
 // --zero lists one name a line outside the long format, and writes names
@@ -518,7 +527,7 @@ void complete_settings(Settings &s) {
 int set_up_settings(int argc, char **argv) {
     Settings s;
     const int first_operand = decode_switches(argc, argv, s);
-    start_colour(s);
+    start_color(s);
     complete_settings(s);
     install_settings(std::move(s));
     if (settings.print_hyperlink) init_hyperlinks();
