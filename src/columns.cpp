@@ -8,6 +8,8 @@
 #include "colour.h"
 #include "column_layout.h"
 #include "entries.h"
+#include "json_output.h"
+#include "line_end.h"
 #include "listing.h"
 #include "long_format.h"
 #include "mbswidth.h"
@@ -207,12 +209,20 @@ void indent(std::size_t from, std::size_t to) {
 }
 
 void print_entry_line(const Column_widths &w, const fileinfo *f) {
+    if (settings.json) {
+        print_json_entry(f);
+        return;
+    }
     print_file_name_and_frills(w, f, 0);
-    put_counted('\n');
+    put_counted(line_end());
 }
 
 void print_current_files(Listing &l) {
     const Entry_table &t = l.table;
+    if (settings.json) {
+        print_json_entries(t);
+        return;
+    }
     switch (settings.format) {
         case Format::one_per_line:
             for (std::size_t i = 0; i < t.cwd_n_used; i++) {

@@ -22,6 +22,9 @@
 #include "exit_status.h"
 #include "hash.h"
 #include "human.h"
+#include "hyperlink.h"
+#include "line_end.h"
+#include "listed_directory.h"
 #include "listing.h"
 #include "names.h"
 #include "output.h"
@@ -124,13 +127,17 @@ void forget_active_dir(Directory_stack &d) {
 }
 
 void print_heading(Directory_stack &d, const char *name, const char *realname) {
-    if (!d.first_heading) put_counted('\n');
+    if (settings.json) return;
+    if (!d.first_heading) put_counted(line_end());
     d.first_heading = false;
     put_nimbe_margin();
     nimbe_push(subnimbe_obstack);
+    const bool link = settings.print_hyperlink && start_directory_link();
     quote_name(true, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
+    if (link) end_link();
     nimbe_push(subnimbe_obstack);
-    put_counted(":\n", 2);
+    put_counted(':');
+    put_counted(line_end());
 }
 
 void print_total(std::uintmax_t total_blocks) {
@@ -140,7 +147,7 @@ void print_total(std::uintmax_t total_blocks) {
     char buf[LONGEST_HUMAN_READABLE + 1];
     put_counted(human_readable(total_blocks, buf, settings.human_output_opts, 512,
                                settings.output_block_size));
-    put_counted('\n');
+    put_counted(line_end());
 }
 
 // True for a name read from a directory that the filters hide.
@@ -155,8 +162,9 @@ bool file_ignored(const char *name) {
 
 bool streams_entries() {
     const Settings &s = settings;
-    return s.format == Format::one_per_line && s.sort_type == Sort_type::sort_none &&
-           !s.print_block_size && !s.recursive;
+    // JSON objects have no "total" line to wait for.
+    return (s.json || (s.format == Format::one_per_line && !s.print_block_size)) &&
+           s.sort_type == Sort_type::sort_none && !s.recursive;
 }
 
 // An open directory stream, closed at the end of its scope unless closed
@@ -375,6 +383,7 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
                                    : enter_directory(d, dir.get(), name, command_line_arg)))
         return;
 
+    set_listed_directory(name);
     if (settings.recursive || d.print_dir_name) print_heading(d, name, realname);
 
     clear_files(table);
@@ -389,7 +398,7 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
         if (d.active_dir_set) queue_directory(d, nullptr, name, false);
         extract_dirs_from_files(table, name, command_line_arg, queue_into(d));
     }
-    if (settings.format == Format::long_format || settings.print_block_size)
+    if (!settings.json && (settings.format == Format::long_format || settings.print_block_size))
         print_total(total_blocks);
     if (table.cwd_n_used != 0) print_current_files(l);
 }

@@ -20,6 +20,7 @@
 #include "exit_status.h"
 #include "file_has_acl.h"
 #include "filenamecat.h"
+#include "json_output.h"
 #include "quotearg.h"
 #include "settings.h"
 #include "sorting.h"
@@ -82,7 +83,9 @@ char *make_link_name(const char *name, const char *linkname) {
     return p;
 }
 
-bool status_needed(Filetype type, bool command_line_arg) {
+// Whether the listing shows or sorts by what the status of an entry of TYPE
+// tells.
+bool listing_needs_status(Filetype type, bool command_line_arg) {
     const Settings &s = settings;
     if (command_line_arg || s.format_needs_stat) return true;
     if (type == directory && s.print_with_color &&
@@ -100,6 +103,11 @@ bool status_needed(Filetype type, bool command_line_arg) {
                                                       is_colored(C_SETGID) || is_colored(C_CAP))));
 }
 
+// JSON objects carry the status of every entry.
+bool status_needed(Filetype type, bool command_line_arg) {
+    return settings.json || listing_needs_status(type, command_line_arg);
+}
+
 // Where an entry is examined: FILE relative to the directory open on FD,
 // or to the working directory for AT_FDCWD.
 struct Location {
@@ -107,9 +115,15 @@ struct Location {
     const char *file;
 };
 
-int fetch_status(const Location &at, bool command_line_arg, struct stat *st) {
-    const auto follow = [&] { return fstatat(at.fd, at.file, st, 0); };
-    const auto no_follow = [&] { return fstatat(at.fd, at.file, st, AT_SYMLINK_NOFOLLOW); };
+int stat_at(const Location &at, struct stat *st, int flags, struct timespec *btime) {
+    return settings.json ? json_fstatat(at.fd, at.file, st, flags, btime)
+                         : fstatat(at.fd, at.file, st, flags);
+}
+
+int fetch_status(const Location &at, bool command_line_arg, struct stat *st,
+                 struct timespec *btime) {
+    const auto follow = [&] { return stat_at(at, st, 0, btime); };
+    const auto no_follow = [&] { return stat_at(at, st, AT_SYMLINK_NOFOLLOW, btime); };
     switch (settings.dereference) {
         case DEREF_ALWAYS:
             return follow();
@@ -191,6 +205,7 @@ struct Probe {
     int target_errno = 0;
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
+    struct timespec btime = {0, -1};  // the birth time (JSON); tv_nsec -1: unknown
 };
 
 namespace {
@@ -200,11 +215,12 @@ namespace {
 // so that it may run on any thread.
 void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe &p) {
     const Settings &s = settings;
-    if (fetch_status(at, command_line_arg, &p.st) != 0) {
+    if (fetch_status(at, command_line_arg, &p.st, &p.btime) != 0) {
         p.status_errno = errno;
         return;
     }
-    const bool long_format = s.format == Format::long_format;
+    // JSON objects carry what the long format shows, and the link's target type.
+    const bool long_format = s.format == Format::long_format || s.json;
     if (long_format) {
         std::string spare;
         p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
@@ -220,7 +236,7 @@ void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe
         return;
     }
     if (!(s.indicator_style == Indicator_style::file_type ||
-          s.indicator_style == Indicator_style::classify || s.check_symlink_color))
+          s.indicator_style == Indicator_style::classify || s.check_symlink_color || s.json))
         return;
     // A relative target of a directory entry is relative to that directory.
     struct stat linkstats;
@@ -239,7 +255,8 @@ void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe
 }
 
 // The status record of ST, in TABLE's arena.
-const file_status *keep_status(Entry_table &table, const struct stat &st) {
+const file_status *keep_status(Entry_table &table, const struct stat &st,
+                               const struct timespec &btime) {
     struct timespec stamp;
     switch (settings.time_type) {
         case Time_type::time_ctime:
@@ -254,7 +271,8 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     }
     file_status *c;
     if (has_status_extra(st.st_mode)) {
-        full_file_status *full = table.statuses.make<full_file_status>();
+        full_file_status *full = settings.json ? keep_json_status(table.statuses, st, btime)
+                                               : table.statuses.make<full_file_status>();
         full->extra = {st.st_ino, st.st_blocks, st.st_rdev};
         c = &full->status;
     } else {
@@ -277,20 +295,25 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
                   bool command_line_arg, std::uintmax_t *blocks) {
     const Settings &s = settings;
     if (p.memory_exhausted) xalloc_die();
+    // JSON objects examine every entry as the long format would, but report
+    // only what the listing itself would have asked.
+    const bool listing_examines = !s.json || listing_needs_status(f->filetype, command_line_arg);
     if (p.status_errno) {
+        if (s.json) f->stat = keep_json_failure(table.statuses, p.status_errno);
+        if (!listing_examines) return false;
         errno = p.status_errno;
         file_failure(command_line_arg, translate("cannot access %s"), joined.get());
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, p.st);
+    f->stat = keep_status(table, p.st, p.btime);
     *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
     const bool long_format = s.format == Format::long_format;
-    if (long_format) {
+    if (long_format || s.json) {
         f->acl_type = p.acl > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-        if (p.acl < 0) {
+        if (p.acl < 0 && long_format) {
             flush_stdout();
             error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
         }
@@ -299,7 +322,9 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
     if (p.link_read) {
         if (!p.target) {
             errno = p.target_errno;
-            file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
+            if (listing_examines && (long_format || s.check_symlink_color))
+                file_failure(command_line_arg, translate("cannot read symbolic link %s"),
+                             joined.get());
         } else {
             f->linkname = table.names.copy(p.target);
             free(p.target);
@@ -308,7 +333,7 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
                 f->linkok = true;
                 // A command-line link to a directory outside the long format
                 // is listed as itself, so its target's mode is not shown.
-                if (!command_line_arg || long_format || !S_ISDIR(p.target_mode))
+                if (!command_line_arg || long_format || s.json || !S_ISDIR(p.target_mode))
                     f->linkmode = p.target_mode;
             }
         }
@@ -621,7 +646,8 @@ void clear_files(Entry_table &table) {
 }
 
 bool has_status_extra(mode_t mode) {
-    return settings.print_inode || settings.print_block_size || S_ISCHR(mode) || S_ISBLK(mode);
+    return settings.print_inode || settings.print_block_size || settings.json || S_ISCHR(mode) ||
+           S_ISBLK(mode);
 }
 
 void file_failure(bool serious, const char *message, const char *file) {

@@ -18,7 +18,9 @@
 #include "filemode.h"
 #include "gettime.h"
 #include "human.h"
+#include "hyperlink.h"
 #include "imaxtostr.h"
+#include "line_end.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -442,8 +444,11 @@ struct Names_on_main_thread {
 };
 struct Names_in_job {
     static std::size_t put(const fileinfo *f, bool target, std::size_t) {
-        return quote_name(true, target ? f->linkname : f->name, &settings.filename_quoting_options,
-                          nullptr);
+        const char *name = target ? f->linkname : f->name;
+        const bool link = settings.print_hyperlink && !target && start_entry_link(name);
+        const std::size_t len = quote_name(true, name, &settings.filename_quoting_options, nullptr);
+        if (link) end_link();
+        return len;
     }
 };
 
@@ -659,7 +664,7 @@ class Line_pipeline {
                 const Stamps::Stamp &stamp = w.stamps[i - w.first];
                 put_long_line<Names_in_job>(c, t.sorted_file[i], now,
                                             stamp.ok ? &stamp.tm : nullptr);
-                put_counted('\n');
+                put_counted(line_end());
             }
         };
     }
@@ -709,7 +714,7 @@ void print_long_lines(const Entry_table &t, struct timespec &current_time) {
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
         print_long_format(c, t.sorted_file[i], current_time);
-        put_counted('\n');
+        put_counted(line_end());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "entries.h"
 #include "exit_status.h"
 #include "exitfail.h"
+#include "line_end.h"
 #include "listing.h"
 #include "options.h"
 #include "output.h"
@@ -59,7 +60,7 @@ int main(int argc, char **argv) {
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {
         print_current_files(listing);
-        if (!listing.dirs.pending_dirs.empty()) put_counted('\n');
+        if (!listing.dirs.pending_dirs.empty() && !settings.json) put_counted(line_end());
     }
     list_pending_dirs(listing, cmdline_printed, n_files);
     end_color();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "colour.h"
+#include "hyperlink.h"
 #include "mbswidth.h"
 #include "output.h"
 #include "settings.h"
@@ -163,6 +164,8 @@ std::size_t quote_name_simply(bool write, const char *name, const quoting_option
 std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimbe_stack *stack,
                                     std::size_t start_col) {
     const char *name = symlink_target ? f->linkname : f->name;
+    // Colour goes inside the link.
+    const bool link = settings.print_hyperlink && !symlink_target && start_entry_link(name);
     const bool color = settings.print_with_color &&
                        (print_color_indicator(f, symlink_target) || is_colored(C_NORM));
 
@@ -177,6 +180,7 @@ std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimb
         if (len != 0 && start_col / line_length != (start_col + len - 1) / line_length)
             put_indicator(&color_indicator[C_CLR_TO_EOL]);
     }
+    if (link) end_link();
     return len;
 }
 

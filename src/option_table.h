@@ -21,13 +21,16 @@ enum {
     FULL_TIME_OPTION,
     GROUP_DIRECTORIES_FIRST_OPTION,
     HIDE_OPTION,
+    HYPERLINK_OPTION,
     INDICATOR_STYLE_OPTION,
+    JSON_OPTION,
     QUOTING_STYLE_OPTION,
     SHOW_CONTROL_CHARS_OPTION,
     SI_OPTION,
     SORT_OPTION,
     TIME_OPTION,
-    TIME_STYLE_OPTION
+    TIME_STYLE_OPTION,
+    ZERO_OPTION
 };
 enum { GETOPT_HELP_CHAR = -2, GETOPT_VERSION_CHAR = -3 };
 
@@ -75,6 +78,9 @@ inline constexpr struct option long_options[] = {
     {"block-size", required_argument, nullptr, BLOCK_SIZE_OPTION},
     {"context", no_argument, nullptr, 'Z'},
     {"author", no_argument, nullptr, AUTHOR_OPTION},
+    {"hyperlink", optional_argument, nullptr, HYPERLINK_OPTION},
+    {"json", no_argument, nullptr, JSON_OPTION},
+    {"zero", no_argument, nullptr, ZERO_OPTION},
     {"help", no_argument, nullptr, GETOPT_HELP_CHAR},
     {"version", no_argument, nullptr, GETOPT_VERSION_CHAR},
     {nullptr, 0, nullptr, 0},

@@ -20,6 +20,7 @@
 #include "exit_status.h"
 #include "hard_locale.h"
 #include "human.h"
+#include "hyperlink.h"
 #include "long_format.h"
 #include "option_table.h"
 #include "quotearg.h"
@@ -68,6 +69,10 @@ struct Decoding {
     const char *time_style_option = nullptr;
     bool sort_type_specified = false;
     bool kibibytes_specified = false;
+    // A quoting style, or -q or --show-control-chars, on the command line:
+    // --zero leaves them in force.
+    bool quoting_style_specified = false;
+    bool qmark_specified = false;
     int option_index = -1;  // of the long option just read, or -1
 };
 
@@ -76,6 +81,26 @@ struct Decoding {
 void choose_quoting_style(Decoding &d, quoting_style style) {
     d.style = style;
     set_quoting_style(nullptr, style);
+}
+
+// A quoting style given on the command line.
+void choose_quoting_option(Decoding &d, quoting_style style) {
+    choose_quoting_style(d, style);
+    d.quoting_style_specified = true;
+}
+
+void set_qmark_funny_chars(Decoding &d, bool on) {
+    d.s.qmark_funny_chars = on;
+    d.qmark_specified = true;
+}
+
+// Whether WHEN, the argument of --color or --hyperlink (null for none, which
+// means always), turns the feature on for this output.
+bool when_on(const char *option, const char *when) {
+    const Color_type type =
+        when ? xargmatch(option, when, color_args, color_types) : Color_type::color_always;
+    return type == Color_type::color_always ||
+           (type == Color_type::color_if_tty && stdout_is_tty());
 }
 
 void apply_personality(Decoding &d) {
@@ -249,7 +274,7 @@ struct Option_action {
 
 const Option_action option_actions[] = {
     {'a', [](Decoding &d) { d.s.ignore_mode = IGNORE_MINIMAL; }},
-    {'b', [](Decoding &d) { choose_quoting_style(d, escape_quoting_style); }},
+    {'b', [](Decoding &d) { choose_quoting_option(d, escape_quoting_style); }},
     {'c', [](Decoding &d) { d.s.time_type = time_ctime; }},
     {'d', [](Decoding &d) { d.s.immediate_dirs = true; }},
     {'f',
@@ -281,7 +306,7 @@ const Option_action option_actions[] = {
          d.s.print_group = false;
      }},
     {'p', [](Decoding &d) { d.s.indicator_style = slash; }},
-    {'q', [](Decoding &d) { d.s.qmark_funny_chars = true; }},
+    {'q', [](Decoding &d) { set_qmark_funny_chars(d, true); }},
     {'r', [](Decoding &d) { d.s.sort_reverse = true; }},
     {'s', [](Decoding &d) { d.s.print_block_size = true; }},
     {'t', [](Decoding &d) { set_sort(d, sort_time); }},
@@ -309,8 +334,8 @@ const Option_action option_actions[] = {
     {'H', [](Decoding &d) { d.s.dereference = DEREF_COMMAND_LINE_ARGUMENTS; }},
     {'I', [](Decoding &d) { d.s.ignore_patterns.push_back(optarg); }},
     {'L', [](Decoding &d) { d.s.dereference = DEREF_ALWAYS; }},
-    {'N', [](Decoding &d) { choose_quoting_style(d, literal_quoting_style); }},
-    {'Q', [](Decoding &d) { choose_quoting_style(d, c_quoting_style); }},
+    {'N', [](Decoding &d) { choose_quoting_option(d, literal_quoting_style); }},
+    {'Q', [](Decoding &d) { choose_quoting_option(d, c_quoting_style); }},
     {'R', [](Decoding &d) { d.s.recursive = true; }},
     {'S', [](Decoding &d) { set_sort(d, sort_size); }},
     {'T',
@@ -334,10 +359,7 @@ const Option_action option_actions[] = {
      }},
     {COLOR_OPTION,
      [](Decoding &d) {
-         const Color_type when = optarg ? xargmatch("--color", optarg, color_args, color_types)
-                                        : Color_type::color_always;
-         d.s.print_with_color = when == Color_type::color_always ||
-                                (when == Color_type::color_if_tty && stdout_is_tty());
+         d.s.print_with_color = when_on("--color", optarg);
          // Coloured output never aligns with tabs.
          if (d.s.print_with_color) d.s.tabsize = 0;
      }},
@@ -353,23 +375,26 @@ const Option_action option_actions[] = {
      }},
     {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
     {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
+    {HYPERLINK_OPTION, [](Decoding &d) { d.s.print_hyperlink = when_on("--hyperlink", optarg); }},
     {INDICATOR_STYLE_OPTION,
      [](Decoding &d) {
          d.s.indicator_style =
              xargmatch("--indicator-style", optarg, indicator_style_args, indicator_style_types);
      }},
+    {JSON_OPTION, [](Decoding &d) { d.s.json = true; }},
     {QUOTING_STYLE_OPTION,
      [](Decoding &d) {
-         choose_quoting_style(
+         choose_quoting_option(
              d, xargmatch("--quoting-style", optarg, quoting_style_args, quoting_style_vals));
      }},
-    {SHOW_CONTROL_CHARS_OPTION, [](Decoding &d) { d.s.qmark_funny_chars = false; }},
+    {SHOW_CONTROL_CHARS_OPTION, [](Decoding &d) { set_qmark_funny_chars(d, false); }},
     {SI_OPTION, [](Decoding &d) { set_human_sizes(d.s, human_autoscale | human_SI); }},
     {SORT_OPTION,
      [](Decoding &d) { set_sort(d, xargmatch("--sort", optarg, sort_args, sort_types)); }},
     {TIME_OPTION,
      [](Decoding &d) { d.s.time_type = xargmatch("--time", optarg, time_args, time_types); }},
     {TIME_STYLE_OPTION, [](Decoding &d) { d.time_style_option = optarg; }},
+    {ZERO_OPTION, [](Decoding &d) { d.s.zero_terminated = true; }},
     {GETOPT_HELP_CHAR, [](Decoding &) { usage(EXIT_SUCCESS); }},
     {GETOPT_VERSION_CHAR,
      [](Decoding &) {
@@ -426,6 +451,16 @@ void derive_quoting_options(Decoding &d) {
     resolve_quote_marks(&s.dirname_quoting_options);
 }
 
+// --zero lists one name a line outside the long format, and writes names
+// as they are unless the command line chose otherwise.  Diagnostics keep
+// their quoting: the quoting library's default stays as it was.
+void derive_zero_terminated(Decoding &d) {
+    Settings &s = d.s;
+    if (s.format != long_format) s.format = one_per_line;
+    if (!d.quoting_style_specified) d.style = literal_quoting_style;
+    if (!d.qmark_specified) s.qmark_funny_chars = false;
+}
+
 // -c and -u sort by their time stamp unless an order was asked for or the
 // long format shows the stamp.
 void derive_implied_time_sort(Decoding &d) {
@@ -456,11 +491,12 @@ int decode_switches(int argc, char **argv, Settings &s) {
         action->apply(d);
     }
 
+    if (s.zero_terminated) derive_zero_terminated(d);
     derive_block_sizes(d);
     s.max_idx = s.line_length / 3;
     if (s.max_idx == 0) s.max_idx = 1;
     derive_quoting_options(d);
-    if (s.nimbe && s.format != long_format) s.nimbe = false;
+    if (s.nimbe && (s.format != long_format || s.json)) s.nimbe = false;
     derive_implied_time_sort(d);
     if (s.format == long_format) set_time_style(s, d.time_style_option);
     return optind;
@@ -494,6 +530,7 @@ int set_up_settings(int argc, char **argv) {
     start_color(s);
     complete_settings(s);
     install_settings(std::move(s));
+    if (settings.print_hyperlink) init_hyperlinks();
     return first_operand;
 }
 

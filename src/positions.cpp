@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "line_end.h"
 #include "output.h"
 #include "settings.h"
 #include "umaxtostr.h"
@@ -21,7 +22,7 @@ void nimbe_dump_obstack(const char *prefix, const nimbe_stack &os) {
         put_counted(' ');
         put_counted(umaxtostr(pos, buf));
     }
-    put_counted('\n');
+    put_counted(line_end());
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void print_nimbe_trailer() {
     nimbe_dump_obstack("//SUBNIMBE//", subnimbe_obstack);
     put_counted("//NIMBE-OPTIONS// --quoting-style=");
     put_counted(quoting_style_args[get_quoting_style(&settings.filename_quoting_options)]);
-    put_counted('\n');
+    put_counted(line_end());
 }
 
 }  // namespace vek

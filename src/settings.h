@@ -68,6 +68,12 @@ struct Settings {
     bool print_with_color = false;
     bool check_symlink_color = false;
     bool print_inode = false;
+    // --hyperlink: entry names are written as links to their files.
+    bool print_hyperlink = false;
+    // --zero: every output line ends with a NUL byte.
+    bool zero_terminated = false;
+    // --json: one JSON object per listed entry instead of the listing text.
+    bool json = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
     bool immediate_dirs = false;

@@ -65,12 +65,17 @@ const char *const help_text[] = {
        "                             that points to a directory\n"
        "      --hide=PATTERN         do not list implied entries matching shell PATTERN\n"
        "                               (overridden by -a or -A)\n"),
+    N_("      --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN\n"
+       "                               defaults to 'always' or can be 'never' or\n"
+       "                               'auto'\n"),
     N_("      --indicator-style=WORD  append indicator with style WORD to entry names:\n"
        "                               none (default), slash (-p),\n"
        "                               file-type (--file-type), classify (-F)\n"
        "  -i, --inode                print the index number of each file\n"
-       "  -I, --ignore=PATTERN       do not list implied entries matching shell PATTERN\n"
-       "  -k, --kibibytes            use 1024-byte blocks\n"),
+       "  -I, --ignore=PATTERN       do not list implied entries matching shell PATTERN\n"),
+    N_("      --json                 print one JSON object per entry, a line each,\n"
+       "                               with every field of the long listing\n"),
+    N_("  -k, --kibibytes            use 1024-byte blocks\n"),
     N_("  -l                         use a long listing format\n"
        "  -L, --dereference          when showing file information for a symbolic\n"
        "                               link, show information for the file the link\n"
@@ -115,8 +120,10 @@ const char *const help_text[] = {
     N_("  -w, --width=COLS           assume screen width instead of current value\n"
        "  -x                         list entries by lines instead of by columns\n"
        "  -X                         sort alphabetically by entry extension\n"
-       "  -Z, --context              print any SELinux security context of each file\n"
-       "  -1                         list one file per line\n"),
+       "  -Z, --context              print any SELinux security context of each file\n"),
+    N_("      --zero                 end every output line with a NUL byte instead\n"
+       "                               of a newline\n"),
+    N_("  -1                         list one file per line\n"),
     N_("      --help     display this help and exit\n"),
     N_("      --version  output version information and exit\n"),
     N_("\n"

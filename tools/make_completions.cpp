@@ -35,6 +35,7 @@ const Keyword_option keyword_options[] = {
     {"sort", sort_args, false},
     {"time", time_args, false},
     {"color", color_args, false},
+    {"hyperlink", color_args, false},
     {"indicator-style", indicator_style_args, false},
     {"quoting-style", quoting_style_args, false},
     {"time-style", time_style_args, true},

@@ -855,11 +855,11 @@ std::string text(std::string_view raw) {
     return std::string(raw);
 }
 
-std::string lines(std::initializer_list<std::string_view> each) {
+std::string lines(std::initializer_list<std::string_view> each, char end) {
     std::string all;
     for (std::string_view line : each) {
         all += line;
-        all += '\n';
+        all += end;
     }
     return all;
 }
@@ -871,6 +871,17 @@ std::string lines(std::span<const std::string> each) {
         all += '\n';
     }
     return all;
+}
+
+std::vector<std::string> hostile_names() {
+    std::vector<std::string> names;
+    for (int b = 1; b < 256; b++)
+        if (b != '/') names.push_back(std::string("n") + static_cast<char>(b));
+    for (const char *odd :
+         {"\xff\xfe", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82z", "\xf4\x90\x80\x80", "a\xc3(",
+          "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x80\xa8\xc2\x85\x7f"})
+        names.emplace_back(odd);
+    return names;
 }
 
 std::string escaped(std::string_view bytes) {

@@ -209,11 +209,16 @@ std::string locale_dir();
 // when HIDDEN_TOO is set.
 std::vector<std::string> directory_order(const std::string &dir, bool hidden_too = false);
 
+// Names no tool should mangle: "n" followed by each byte from 1 to 255 but
+// '/', and names that are not valid UTF-8 (overlong, surrogate, truncated,
+// past U+10FFFF) or hold characters written escaped in text formats.
+std::vector<std::string> hostile_names();
+
 // Expected output written as a raw string literal that starts on the line
 // after R"( : drops that one leading newline.
 std::string text(std::string_view raw);
-// Each line followed by a newline.
-std::string lines(std::initializer_list<std::string_view> each);
+// Each line followed by a newline, or by END.
+std::string lines(std::initializer_list<std::string_view> each, char end = '\n');
 std::string lines(std::span<const std::string> each);
 // BYTES as a C-like string body: printable ASCII as is, \\ \" \n \t \r, and
 // \xHH for every other byte.

@@ -52,11 +52,16 @@ Mandatory arguments to long options are mandatory for short options too.
                              that points to a directory
       --hide=PATTERN         do not list implied entries matching shell PATTERN
                                (overridden by -a or -A)
+      --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN
+                               defaults to 'always' or can be 'never' or
+                               'auto'
       --indicator-style=WORD  append indicator with style WORD to entry names:
                                none (default), slash (-p),
                                file-type (--file-type), classify (-F)
   -i, --inode                print the index number of each file
   -I, --ignore=PATTERN       do not list implied entries matching shell PATTERN
+      --json                 print one JSON object per entry, a line each,
+                               with every field of the long listing
   -k, --kibibytes            use 1024-byte blocks
   -l                         use a long listing format
   -L, --dereference          when showing file information for a symbolic
@@ -103,6 +108,8 @@ Mandatory arguments to long options are mandatory for short options too.
   -x                         list entries by lines instead of by columns
   -X                         sort alphabetically by entry extension
   -Z, --context              print any SELinux security context of each file
+      --zero                 end every output line with a NUL byte instead
+                               of a newline
   -1                         list one file per line
       --help     display this help and exit
       --version  output version information and exit

@@ -6,6 +6,8 @@
 //       "last" (the read that would report the end fails instead) or "once"
 //       (the first read fails, the following ones work)
 //   VEK_FAIL_CLOSEDIR=NAME:ERRNO        closing succeeds but reports ERRNO
+//   VEK_GHOST_ENTRY=NAME:ENTRY          the first read returns a regular file
+//       ENTRY that is not there, as if it vanished once read
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -46,6 +48,8 @@ bool spec(const char *var, const char **name, std::size_t *len, const char **res
 
 // The stream that has failed once already (for "once").
 DIR *failed_once;
+// The stream that has returned its ghost entry.
+DIR *ghost_shown;
 
 }  // namespace
 
@@ -55,6 +59,14 @@ struct dirent *readdir(DIR *dirp) {
     static auto real = next<struct dirent *(*)(DIR *)>("readdir");
     const char *name, *rest;
     std::size_t len;
+    if (spec("VEK_GHOST_ENTRY", &name, &len, &rest) && ghost_shown != dirp &&
+        is_named(dirp, name, len)) {
+        static struct dirent ghost;
+        ghost_shown = dirp;
+        ghost.d_type = DT_REG;
+        snprintf(ghost.d_name, sizeof ghost.d_name, "%s", rest);
+        return &ghost;
+    }
     if (!spec("VEK_FAIL_READDIR", &name, &len, &rest) || !is_named(dirp, name, len))
         return real(dirp);
     const char *colon = strchr(rest, ':');
@@ -79,6 +91,7 @@ struct dirent *readdir(DIR *dirp) {
 
 int closedir(DIR *dirp) {
     static auto real = next<int (*)(DIR *)>("closedir");
+    if (dirp == ghost_shown) ghost_shown = nullptr;  // a later stream may be at its address
     const char *name, *rest;
     std::size_t len;
     if (!spec("VEK_FAIL_CLOSEDIR", &name, &len, &rest) || !is_named(dirp, name, len))

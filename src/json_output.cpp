@@ -1,0 +1,482 @@
+#include "json_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basename.h"
+#include "filemode.h"
+#include "idcache.h"
+#include "line_end.h"
+#include "listed_directory.h"
+#include "output.h"
+#include "settings.h"
+#include "workers.h"
+#include "xalloc_die.h"
+
+namespace vek {
+
+namespace {
+
+// The status record of an entry under --json: the listing's own first, so
+// that the entry's status pointer leads to the rest.
+struct json_file_status {
+    full_file_status full;
+    struct timespec atime, mtime, ctime, btime;  // btime.tv_nsec -1: unknown
+    int error;                                   // why there is no status; 0 if there is
+};
+
+const json_file_status &json_status_of(const fileinfo *f) {
+    return reinterpret_cast<const json_file_status &>(*f->stat);
+}
+
+struct timespec timespec_of(const struct statx_timestamp &t) {
+    return {t.tv_sec, static_cast<long>(t.tv_nsec)};
+}
+
+// The length of the valid UTF-8 sequence at P (before END), or 0.
+std::size_t utf8_length(const unsigned char *p, const unsigned char *end) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;  // the bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < n || p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t i = 2; i < n; i++)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return n;
+}
+
+const char *type_of_mode(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return "regular";
+        case S_IFDIR:
+            return "directory";
+        case S_IFLNK:
+            return "symlink";
+        case S_IFIFO:
+            return "fifo";
+        case S_IFSOCK:
+            return "socket";
+        case S_IFCHR:
+            return "char-device";
+        case S_IFBLK:
+            return "block-device";
+        default:
+            return "unknown";
+    }
+}
+
+// The type a directory entry told, or null when it told none.
+const char *type_of_filetype(Filetype type) {
+    // Indexed by Filetype.
+    static constexpr mode_t modes[] = {0,       S_IFIFO, S_IFCHR,  S_IFDIR, S_IFBLK,
+                                       S_IFREG, S_IFLNK, S_IFSOCK, 0,       S_IFDIR};
+    const mode_t mode = modes[static_cast<int>(type)];
+    return mode ? type_of_mode(mode) : nullptr;
+}
+
+// What the main thread looks up for an entry before its object is written
+// (the user and group databases and the error texts are for it alone).
+struct Entry_names {
+    const char *user;
+    const char *group;
+    const char *error;  // when the status could not be fetched
+};
+
+Entry_names names_of(const fileinfo *f) {
+    if (!f->stat_ok) return {nullptr, nullptr, strerror(json_status_of(f).error)};
+    return {getuser(f->stat->st_uid), getgroup(f->stat->st_gid), nullptr};
+}
+
+// Appends the objects of entries, with their line ends, to one text; any
+// thread, given the names looked up on the main thread.
+class Object_writer {
+  public:
+    explicit Object_writer(std::string &text) : object(text) {}
+
+    void entry(const fileinfo *f, const Entry_names &names) {
+        object += '{';
+        path_.clear();
+        append_entry_path(path_, listed_directory(), f->name);
+        put_string_member("path", path_);
+        // The last component without trailing slashes; an operand of
+        // slashes alone is its own name.
+        const char *base = last_component(f->name);
+        put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
+        if (f->stat_ok) {
+            put_status_members(f, json_status_of(f), names);
+        } else {
+            if (const char *type = type_of_filetype(f->filetype)) put_string_member("type", type);
+            put_string_member("error", names.error);
+        }
+        object += '}';
+        object += line_end();
+    }
+
+  private:
+    template <typename T>
+    void put_number(T n) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n);
+        object.append(buf, r.ptr);
+    }
+
+    void put_unicode_escape(unsigned code) {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char text[] = {
+            '\\',          'u', hex[code >> 12 & 15], hex[code >> 8 & 15], hex[code >> 4 & 15],
+            hex[code & 15]};
+        object.append(text, sizeof text);
+    }
+
+    // TEXT as a JSON string: each byte that is no part of valid UTF-8 as
+    // U+FFFD, control characters (C0, DEL, C1) and the line and paragraph
+    // separators escaped.  Returns whether every byte was valid.
+    bool put_string(std::string_view text) {
+        const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+        const unsigned char *end = p + text.size();
+        bool valid = true;
+        object += '"';
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+                const unsigned char *run = p;
+                while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\')
+                    p++;
+                object.append(reinterpret_cast<const char *>(run),
+                              static_cast<std::size_t>(p - run));
+                continue;
+            }
+            const std::size_t n = utf8_length(p, end);
+            if (n == 0) {
+                object += "\xEF\xBF\xBD";
+                valid = false;
+                p++;
+                continue;
+            }
+            if (n == 1) {
+                switch (c) {
+                    case '"':
+                        object += "\\\"";
+                        break;
+                    case '\\':
+                        object += "\\\\";
+                        break;
+                    case '\b':
+                        object += "\\b";
+                        break;
+                    case '\f':
+                        object += "\\f";
+                        break;
+                    case '\n':
+                        object += "\\n";
+                        break;
+                    case '\r':
+                        object += "\\r";
+                        break;
+                    case '\t':
+                        object += "\\t";
+                        break;
+                    default:
+                        put_unicode_escape(c);
+                        break;
+                }
+            } else if (n == 2 && c == 0xC2 && p[1] < 0xA0) {
+                put_unicode_escape(p[1]);  // U+0080 to U+009F
+            } else if (n == 3 && c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+                put_unicode_escape(0x2000u + (p[2] & 0x3Fu));
+            } else {
+                object.append(reinterpret_cast<const char *>(p), n);
+            }
+            p += n;
+        }
+        object += '"';
+        return valid;
+    }
+
+    void put_base64(std::string_view bytes) {
+        static constexpr char digits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        std::size_t n = bytes.size();
+        object += '"';
+        for (; n >= 3; n -= 3, p += 3) {
+            const std::uint32_t v = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            for (int shift = 18; shift >= 0; shift -= 6)
+                object += digits[v >> shift & 63];
+        }
+        if (n) {
+            const std::uint32_t v =
+                std::uint32_t{p[0]} << 16 | (n == 2 ? std::uint32_t{p[1]} << 8 : 0);
+            object += digits[v >> 18 & 63];
+            object += digits[v >> 12 & 63];
+            object += n == 2 ? digits[v >> 6 & 63] : '=';
+            object += '=';
+        }
+        object += '"';
+    }
+
+    // Starts the member KEY; the first member of an object has no comma.
+    void put_key(std::string_view key) {
+        char text[40];
+        char *p = text;
+        if (object.back() != '{') *p++ = ',';
+        *p++ = '"';
+        memcpy(p, key.data(), key.size());
+        p += key.size();
+        *p++ = '"';
+        *p++ = ':';
+        object.append(text, static_cast<std::size_t>(p - text));
+    }
+
+    // The string member KEY, and KEY_bytes with its exact bytes when they are
+    // not all valid UTF-8.
+    void put_string_member(const char *key, std::string_view text) {
+        put_key(key);
+        if (put_string(text)) return;
+        object += ",\"";
+        object += key;
+        object += "_bytes\":";
+        put_base64(text);
+    }
+
+    void put_name_member(const char *key, const char *name) {
+        if (name) {
+            put_string_member(key, name);
+        } else {
+            put_key(key);
+            object += "null";
+        }
+    }
+
+    template <typename T>
+    void put_number_member(const char *key, T n) {
+        put_key(key);
+        put_number(n);
+    }
+
+    // T as RFC 3339 in UTC with nanoseconds, from the days since the epoch
+    // (the civil calendar's algorithm, without the locale's time zone lock).
+    void put_time_member(const char *key, const struct timespec &t) {
+        put_key(key);
+        const std::int64_t secs = t.tv_sec;
+        std::int64_t days = secs / 86400;
+        std::int64_t rest = secs % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            days--;
+        }
+        const std::int64_t z = days + 719468;
+        const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const std::int64_t doe = z - era * 146097;
+        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const std::int64_t mp = (5 * doy + 2) / 153;
+        const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+        const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+        const std::int64_t year = yoe + era * 400 + (month <= 2);
+        // "YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ", filled in from the right.
+        char text[48];
+        char *p = text + sizeof text;
+        const auto digits = [&p](std::uint64_t n, int width) {
+            for (; width > 0 || n != 0; width--) {
+                *--p = static_cast<char>('0' + n % 10);
+                n /= 10;
+            }
+        };
+        *--p = '"';
+        *--p = 'Z';
+        digits(static_cast<std::uint64_t>(t.tv_nsec), 9);
+        *--p = '.';
+        digits(static_cast<std::uint64_t>(rest % 60), 2);
+        *--p = ':';
+        digits(static_cast<std::uint64_t>(rest / 60 % 60), 2);
+        *--p = ':';
+        digits(static_cast<std::uint64_t>(rest / 3600), 2);
+        *--p = 'T';
+        digits(static_cast<std::uint64_t>(day), 2);
+        *--p = '-';
+        digits(static_cast<std::uint64_t>(month), 2);
+        *--p = '-';
+        digits(static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
+        if (year < 0) *--p = '-';
+        *--p = '"';
+        object.append(p, static_cast<std::size_t>(text + sizeof text - p));
+    }
+
+    void put_status_members(const fileinfo *f, const json_file_status &j,
+                            const Entry_names &names) {
+        const file_status &st = *f->stat;
+        put_string_member("type", type_of_mode(st.st_mode));
+        put_number_member("mode", st.st_mode & 07777);
+        char permissions[12];
+        strmode(st.st_mode, permissions);
+        put_string_member("permissions", std::string_view(permissions, 10));
+        put_key("acl");
+        object += f->acl_type == Acl_type::ACL_T_YES ? "true" : "false";
+        put_number_member("inode", st.st_ino());
+        put_number_member("links", st.st_nlink);
+        put_number_member("uid", st.st_uid);
+        put_number_member("gid", st.st_gid);
+        put_name_member("user", names.user);
+        put_name_member("group", names.group);
+        put_number_member("size", st.st_size);
+        put_number_member("blocks", st.st_blocks());
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+            put_key("device");
+            object += '{';
+            put_number_member("major", major(st.st_rdev()));
+            put_number_member("minor", minor(st.st_rdev()));
+            object += '}';
+        }
+        put_time_member("mtime", j.mtime);
+        put_time_member("atime", j.atime);
+        put_time_member("ctime", j.ctime);
+        if (j.btime.tv_nsec >= 0) put_time_member("btime", j.btime);
+        if (S_ISLNK(st.st_mode)) {
+            put_name_member("target", f->linkname);
+            put_key("target_type");
+            if (f->linkname && f->linkok) {
+                put_string(type_of_mode(f->linkmode));
+            } else {
+                object += "null";
+            }
+        }
+    }
+
+    std::string &object;
+    std::string path_;
+};
+
+// Big listings have their objects formatted on the worker threads, this
+// many to a task, and written by the main thread in their order.
+constexpr std::size_t objects_per_task = 1024;
+constexpr std::size_t objects_ahead_threshold = 2048;
+constexpr unsigned objects_ahead_threads = 3;
+
+}  // namespace
+
+int json_fstatat(int fd, const char *file, struct stat *st, int flags, struct timespec *btime) {
+    btime->tv_nsec = -1;
+    struct statx sx;
+    if (statx(fd, file, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (errno != ENOSYS) return -1;
+        return fstatat(fd, file, st, flags);
+    }
+    *st = {};
+    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st->st_ino = sx.stx_ino;
+    st->st_mode = sx.stx_mode;
+    st->st_nlink = sx.stx_nlink;
+    st->st_uid = sx.stx_uid;
+    st->st_gid = sx.stx_gid;
+    st->st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st->st_size = static_cast<off_t>(sx.stx_size);
+    st->st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st->st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st->st_atim = timespec_of(sx.stx_atime);
+    st->st_mtim = timespec_of(sx.stx_mtime);
+    st->st_ctim = timespec_of(sx.stx_ctime);
+    if (sx.stx_mask & STATX_BTIME) *btime = timespec_of(sx.stx_btime);
+    return 0;
+}
+
+full_file_status *keep_json_status(Arena &arena, const struct stat &st,
+                                   const struct timespec &btime) {
+    json_file_status *j = arena.make<json_file_status>();
+    j->atime = st.st_atim;
+    j->mtime = st.st_mtim;
+    j->ctime = st.st_ctim;
+    j->btime = btime;
+    return &j->full;
+}
+
+const file_status *keep_json_failure(Arena &arena, int err) {
+    json_file_status *j = arena.make<json_file_status>();
+    j->error = err;
+    return &j->full.status;
+}
+
+void print_json_entry(const fileinfo *f) {
+    static std::string text;  // the main thread's
+    text.clear();
+    Object_writer(text).entry(f, names_of(f));
+    put_counted(text);
+}
+
+void print_json_entries(const Entry_table &t) {
+    const std::size_t n = t.cwd_n_used;
+    if (n < objects_ahead_threshold || settings.threads < objects_ahead_threads ||
+        workers().size() < objects_ahead_threads) {
+        for (std::size_t i = 0; i < n; i++)
+            print_json_entry(t.sorted_file[i]);
+        return;
+    }
+    // A wave of tasks at a time, so that the texts take little memory: while
+    // the workers format one, the main thread looks up the names of the next
+    // and writes the one before.
+    const std::size_t per_wave = 2 * workers().size() * objects_per_task;
+    const std::size_t waves = (n + per_wave - 1) / per_wave;
+    std::vector<Entry_names> names[2];
+    std::vector<std::string> texts[2];
+    const auto look_up = [&](std::size_t wave) {
+        std::vector<Entry_names> &v = names[wave % 2];
+        const std::size_t first = wave * per_wave;
+        v.resize(std::min(per_wave, n - first));
+        for (std::size_t i = 0; i < v.size(); i++)
+            v[i] = names_of(t.sorted_file[first + i]);
+    };
+    const auto write = [&](std::size_t wave) {
+        for (const std::string &text : texts[wave % 2])
+            put_counted(text);
+    };
+    look_up(0);
+    for (std::size_t wave = 0; wave < waves; wave++) {
+        const std::vector<Entry_names> &v = names[wave % 2];
+        std::vector<std::string> &out = texts[wave % 2];
+        const std::size_t first = wave * per_wave;
+        out.resize((v.size() + objects_per_task - 1) / objects_per_task);
+        workers().start(out.size(), [&t, &v, &out, first](std::size_t k) {
+            std::string &text = out[k];
+            text.clear();
+            Object_writer writer(text);
+            const std::size_t end = std::min(v.size(), (k + 1) * objects_per_task);
+            for (std::size_t i = k * objects_per_task; i < end; i++)
+                writer.entry(t.sorted_file[first + i], v[i]);
+        });
+        if (wave + 1 < waves) look_up(wave + 1);
+        if (wave > 0) write(wave - 1);
+        const Worker_pool::Outcome outcome = workers().wait();
+        if (!outcome.ok()) {
+            // The objects before the failed task are written first.
+            for (std::size_t k = 0; k < std::min(outcome.failed_task, out.size()); k++)
+                put_counted(out[k]);
+            xalloc_die();
+        }
+    }
+    write(waves - 1);
+}
+
+}  // namespace vek
