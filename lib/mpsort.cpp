@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "worker_pool.h"
+#include "xalloc_die.h"
 
 namespace vek {
 
@@ -119,6 +120,11 @@ void merge_part(const void *const *a, std::size_t na, const void *const *b, std:
         out[o++] = b[j++];
 }
 
+// A job of the pool; running out of memory in it ends the process here.
+void run_or_die(Worker_pool &pool, std::size_t n, const Worker_pool::Task &task) {
+    if (!pool.run(n, task).ok()) xalloc_die();
+}
+
 }  // namespace
 
 void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, Worker_pool &pool) {
@@ -135,7 +141,7 @@ void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, 
     }
     std::vector<const void *> scratch(n);
     const auto bound = [n, runs](std::size_t i) { return n / runs * i + n % runs * i / runs; };
-    pool.run(runs, [&](std::size_t i) {
+    run_or_die(pool, runs, [&](std::size_t i) {
         const std::size_t lo = bound(i);
         mpsort_with_tmp(base + lo, bound(i + 1) - lo, scratch.data() + lo, cmp);
     });
@@ -146,7 +152,7 @@ void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, 
     for (std::size_t width = 1; width < runs; width *= 2) {
         const std::size_t merges = runs / (2 * width);
         const std::size_t parts = 2 * width;  // all threads busy in every round
-        pool.run(merges * parts, [&](std::size_t task) {
+        run_or_die(pool, merges * parts, [&](std::size_t task) {
             const std::size_t j = task / parts;
             const std::size_t part = task % parts;
             const std::size_t lo = bound(2 * width * j);
@@ -160,7 +166,7 @@ void mpsort_parallel(const void **base, std::size_t n, comparison_function cmp, 
     }
     if (from != base) {
         const std::size_t chunk = (n + runs - 1) / runs;
-        pool.run(runs, [&](std::size_t i) {
+        run_or_die(pool, runs, [&](std::size_t i) {
             const std::size_t lo = i * chunk;
             if (lo < n) memcpy(base + lo, from + lo, (std::min(n, lo + chunk) - lo) * sizeof *base);
         });

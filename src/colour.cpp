@@ -16,7 +16,6 @@
 #include "closeout.h"
 #include "entries.h"
 #include "output.h"
-#include "quotearg.h"
 #include "settings.h"
 #include "translate.h"
 #include "xmalloc.h"
@@ -24,27 +23,6 @@
 namespace vek {
 
 namespace {
-
-constexpr bin_str lit(const char (&)[1]) {
-    return {0, nullptr};
-}
-template <std::size_t N>
-constexpr bin_str lit(const char (&s)[N]) {
-    return {N - 1, s};
-}
-
-// The keys of VEK_COLORS, in slot order.
-const char *const indicator_name[] = {"lc", "rc", "ec", "rs", "no", "fi", "di",   "ln", "pi",
-                                      "so", "bd", "cd", "mi", "or", "ex", "do",   "su", "sg",
-                                      "st", "ow", "tw", "ca", "mh", "cl", nullptr};
-static_assert(sizeof indicator_name / sizeof indicator_name[0] == n_indicators + 1);
-
-// One suffix rule; the newest rule is the head of the list.
-struct color_ext_type {
-    bin_str ext;
-    bin_str seq;
-    color_ext_type *next;
-};
 
 color_ext_type *color_ext_list = nullptr;
 // Every decoded string of VEK_COLORS, packed; lives for the whole run.
@@ -72,130 +50,6 @@ constexpr indicator_no filetype_indicator[] = {
 };
 static_assert(sizeof filetype_indicator / sizeof filetype_indicator[0] ==
               static_cast<std::size_t>(Filetype::arg_directory) + 1);
-
-// The value of the hexadecimal digit C, or -1.
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The bytes named by a backslash and a letter.
-struct backslash_letter {
-    char letter;
-    char byte;
-};
-constexpr backslash_letter backslash_letters[] = {
-    {'a', '\a'}, {'b', '\b'}, {'e', 27},   {'f', '\f'}, {'n', '\n'},
-    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'?', 127},  {'_', ' '},
-};
-
-// The byte a backslash followed by C stands for (C itself unless it is one
-// of the letters).
-char backslash_escape(char c) {
-    for (const backslash_letter &l : backslash_letters)
-        if (l.letter == c) return l.byte;
-    return c;
-}
-
-// Decodes one field of VEK_COLORS at *SRC into *DEST, up to ':', the end, or
-// (when EQUALS_END) an unescaped '='. Both cursors are advanced and the bytes
-// decoded are counted in *OUTPUT_COUNT; false on a syntax error.
-bool get_funky_string(char **dest, const char **src, bool equals_end, std::size_t *output_count) {
-    enum { ST_GND, ST_BACKSLASH, ST_OCTAL, ST_HEX, ST_CARET, ST_END, ST_ERROR } state = ST_GND;
-    unsigned char num = 0;  // wraps modulo 256
-    const char *p = *src;
-    char *q = *dest;
-
-    while (state < ST_END) {
-        const char c = *p;
-        switch (state) {
-            case ST_GND:
-                if (c == ':' || c == '\0' || (c == '=' && equals_end)) {
-                    state = ST_END;
-                } else if (c == '\\') {
-                    state = ST_BACKSLASH;
-                    ++p;
-                } else if (c == '^') {
-                    state = ST_CARET;
-                    ++p;
-                } else {
-                    *q++ = c;
-                    ++p;
-                }
-                break;
-
-            case ST_BACKSLASH:
-                if (c >= '0' && c <= '7') {
-                    state = ST_OCTAL;
-                    num = static_cast<unsigned char>(c - '0');
-                } else if (c == 'x' || c == 'X') {
-                    state = ST_HEX;
-                    num = 0;
-                } else if (c == '\0') {
-                    state = ST_ERROR;
-                    break;
-                } else {
-                    *q++ = backslash_escape(c);
-                    state = ST_GND;
-                }
-                ++p;
-                break;
-
-            case ST_OCTAL:
-                if (c >= '0' && c <= '7') {
-                    num = static_cast<unsigned char>((num << 3) + (c - '0'));
-                    ++p;
-                } else {
-                    *q++ = static_cast<char>(num);
-                    state = ST_GND;
-                }
-                break;
-
-            case ST_HEX:
-                if (const int digit = hex_digit_value(c); digit >= 0) {
-                    num = static_cast<unsigned char>((num << 4) + digit);
-                    ++p;
-                } else {
-                    *q++ = static_cast<char>(num);
-                    state = ST_GND;
-                }
-                break;
-
-            case ST_CARET:
-                if (c >= '@' && c <= '~') {
-                    *q++ = static_cast<char>(c & 0x1f);
-                    ++p;
-                    state = ST_GND;
-                } else if (c == '?') {
-                    *q++ = 127;
-                    ++p;
-                    state = ST_GND;
-                } else {
-                    state = ST_ERROR;
-                }
-                break;
-
-            case ST_END:
-            case ST_ERROR:
-                break;
-        }
-    }
-
-    *output_count = static_cast<std::size_t>(q - *dest);
-    *dest = q;
-    *src = p;
-    return state != ST_ERROR;
-}
-
-void free_color_ext_list() {
-    while (color_ext_list) {
-        color_ext_type *e = color_ext_list;
-        color_ext_list = e->next;
-        free(e);
-    }
-}
 
 bool equal(const bin_str &s, const char *text, std::size_t len) {
     return s.len == len && s.string && memcmp(s.string, text, len) == 0;
@@ -292,118 +146,8 @@ void install_signal_handlers() {
         }
 }
 
-// The built-in table; the colour configuration may replace entries.
-constexpr std::array<bin_str, n_indicators> builtin_indicators = {{
-    lit("\033["),   // C_LEFT
-    lit("m"),       // C_RIGHT
-    lit(""),        // C_END
-    lit("0"),       // C_RESET
-    lit(""),        // C_NORM
-    lit(""),        // C_FILE
-    lit("01;34"),   // C_DIR
-    lit("01;36"),   // C_LINK
-    lit("33"),      // C_FIFO
-    lit("01;35"),   // C_SOCK
-    lit("01;33"),   // C_BLK
-    lit("01;33"),   // C_CHR
-    lit(""),        // C_MISSING
-    lit(""),        // C_ORPHAN
-    lit("01;32"),   // C_EXEC
-    lit("01;35"),   // C_DOOR
-    lit("37;41"),   // C_SETUID
-    lit("30;43"),   // C_SETGID
-    lit("37;44"),   // C_STICKY
-    lit("34;42"),   // C_OTHER_WRITABLE
-    lit("30;42"),   // C_STICKY_OTHER_WRITABLE
-    lit("30;41"),   // C_CAP
-    lit(""),        // C_MULTIHARDLINK
-    lit("\033[K"),  // C_CLR_TO_EOL
-}};
-
 // The table in force: written only while the configuration is read.
-std::array<bin_str, n_indicators> indicator_table = builtin_indicators;
-
-// The index of the slot whose key is LABEL, or -1.
-int slot_of_key(const char *label) {
-    for (int slot = 0; indicator_name[slot]; ++slot)
-        if (strcmp(label, indicator_name[slot]) == 0) return slot;
-    return -1;
-}
-
-// Where the parser of VEK_COLORS stands: before an entry, after the first
-// character of a two-character key, after the whole key (an '=' and the
-// slot's value follow), after a suffix (an '=' and its sequence follow).
-enum class Parse_state { at_entry, in_key, after_key, after_suffix, done, failed };
-
-// Parses VALUE into the table and the suffix rules; true on success. On
-// failure the slots decoded so far may point into the buffer, which the
-// caller releases.
-bool parse_color_value(const char *value) {
-    using enum Parse_state;
-    const char *p = value;
-    char *buf = color_buf;
-    char label[] = "??";
-    color_ext_type *ext = nullptr;
-    Parse_state state = at_entry;
-
-    while (state != done && state != failed) {
-        switch (state) {
-            case at_entry:
-                if (*p == ':') {
-                    ++p;
-                } else if (*p == '*') {
-                    ext = static_cast<color_ext_type *>(xmalloc(sizeof *ext));
-                    ext->seq = {0, nullptr};
-                    ext->next = color_ext_list;
-                    color_ext_list = ext;
-                    ++p;
-                    ext->ext.string = buf;
-                    state = get_funky_string(&buf, &p, true, &ext->ext.len) ? after_suffix : failed;
-                } else if (*p == '\0') {
-                    state = done;
-                } else {
-                    label[0] = *p++;
-                    state = in_key;
-                }
-                break;
-
-            case in_key:
-                if (*p) {
-                    label[1] = *p++;
-                    state = after_key;
-                } else {
-                    state = failed;
-                }
-                break;
-
-            case after_key: {
-                state = failed;
-                if (*p++ != '=') break;
-                const int slot = slot_of_key(label);
-                if (slot < 0) {
-                    error(0, 0, translate("unrecognized prefix: %s"), quotearg(label));
-                    break;
-                }
-                bin_str &entry = indicator_table[static_cast<std::size_t>(slot)];
-                entry.string = buf;
-                if (get_funky_string(&buf, &p, false, &entry.len)) state = at_entry;
-                break;
-            }
-
-            case after_suffix:
-                state = failed;
-                if (*p++ != '=') break;
-                ext->seq.string = buf;
-                if (get_funky_string(&buf, &p, false, &ext->seq.len)) state = at_entry;
-                break;
-
-            case done:
-            case failed:
-                break;
-        }
-    }
-    return state == done;
-}
+Indicator_table indicator_table = builtin_indicators;
 
 // Reads VEK_COLORS into the slots and the suffix rules; on a malformed value
 // reports it and turns colour off.
@@ -416,11 +160,11 @@ void parse_vek_color(Settings &s) {
     const std::array<bin_str, n_indicators> saved = indicator_table;
 
     color_buf = xstrdup(p);
-    if (!parse_color_value(p)) {
+    if (!parse_color_value(p, color_buf, indicator_table, &color_ext_list)) {
         error(0, 0, "%s", translate("unparsable value for VEK_COLORS environment variable"));
         free(color_buf);
         color_buf = nullptr;
-        free_color_ext_list();
+        free_color_ext_list(&color_ext_list);
         indicator_table = saved;
         s.print_with_color = false;
         return;
@@ -465,7 +209,7 @@ const std::array<bin_str, n_indicators> &color_indicator = indicator_table;
 void forget_colour_configuration() {
     free(color_buf);
     color_buf = nullptr;
-    free_color_ext_list();
+    free_color_ext_list(&color_ext_list);
     suffix_index.clear();
     indicator_table = builtin_indicators;
 }

@@ -7,45 +7,12 @@
 #include <array>
 #include <cstddef>
 
+#include "colour_value.h"
+
 namespace vek {
 
 struct fileinfo;
 struct Settings;
-
-// A counted byte string; a null string means the slot is not configured.
-struct bin_str {
-    std::size_t len;
-    const char *string;
-};
-
-enum indicator_no {
-    C_LEFT,
-    C_RIGHT,
-    C_END,
-    C_RESET,
-    C_NORM,
-    C_FILE,
-    C_DIR,
-    C_LINK,
-    C_FIFO,
-    C_SOCK,
-    C_BLK,
-    C_CHR,
-    C_MISSING,
-    C_ORPHAN,
-    C_EXEC,
-    C_DOOR,
-    C_SETUID,
-    C_SETGID,
-    C_STICKY,
-    C_OTHER_WRITABLE,
-    C_STICKY_OTHER_WRITABLE,
-    C_CAP,
-    C_MULTIHARDLINK,
-    C_CLR_TO_EOL
-};
-
-inline constexpr int n_indicators = C_CLR_TO_EOL + 1;
 
 // The table in force, read-only once start-up is over.
 extern const std::array<bin_str, n_indicators> &color_indicator;

@@ -28,7 +28,8 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "translate.h"
-#include "work_ahead.h"
+#include "tuning.h"
+#include "workers.h"
 #include "xalloc_die.h"
 #include "xmalloc.h"
 
@@ -36,10 +37,10 @@ namespace vek {
 
 namespace {
 
-// A directory read, and its entries examined, on a worker thread before
-// its turn: complete only when everything went well (ok); on any failure
-// of the directory itself, or when it is big, the main thread reads it
-// again in its turn, to report as it always does.
+// A directory read, and its entries examined, in a job before its turn:
+// complete only when everything went well (ok); on any failure of the
+// directory itself, when it is big, or when the job ran out of memory, the
+// main thread reads it again in its turn, to report as it always does.
 struct Directory_read {
     bool ok = false;
     dev_t st_dev;
@@ -53,8 +54,8 @@ struct pending {
     std::optional<std::string> name;
     std::optional<std::string> realname;  // shown in the heading instead of name
     bool command_line_arg;
-    // With reading ahead: the job reading the directory and what it read.
-    Work_ahead::Ticket ticket;
+    // Read in advance: the job reading the directory and what it read.
+    Worker_pool::Ticket ticket;
     std::shared_ptr<Directory_read> read;
 };
 
@@ -236,6 +237,18 @@ bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
     return enter_identified(dir_stat.st_dev, dir_stat.st_ino, name);
 }
 
+void widen_reading_in_advance();
+
+// The next entry of DIRP that the filters do not hide, or null at the end
+// or (errno set) on an error.
+const dirent *next_listed_entry(DIR *dirp) {
+    for (;;) {
+        errno = 0;
+        const dirent *next = readdir(dirp);
+        if (!next || !file_ignored(next->d_name)) return next;
+    }
+}
+
 // Reads the entries of DIR into TABLE; returns their total allocated size
 // in 512-byte blocks.  Unsorted one-per-line listings write each entry as
 // it is read; other listings examine the entries when they are all read,
@@ -245,26 +258,24 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
                               bool command_line_arg) {
     std::uintmax_t total_blocks = 0;
     const bool streaming = streams_entries();
-    table.dir_fd = dirfd(dirp);
+    const int fd = dirfd(dirp);
+    Directory_scan scan(table, fd, name, false);
     while (true) {
-        errno = 0;
-        const dirent *next = readdir(dirp);
+        const dirent *next = next_listed_entry(dirp);
         if (next) {
-            if (!file_ignored(next->d_name)) {
-                if (!streaming) {
-                    add_file(table, next->d_name, type_of_dirent(next), false, name);
-                } else {
-                    total_blocks +=
-                        gobble_file(table, next->d_name, type_of_dirent(next), false, name);
-                    if (!table.cwd_file.empty()) {
-                        print_entry_line(table.widths, &table.cwd_file[0]);
-                        clear_files(table);
-                    }
+            if (!streaming) {
+                scan.add(next->d_name, type_of_dirent(next));
+            } else {
+                total_blocks +=
+                    gobble_file(table, fd, next->d_name, type_of_dirent(next), false, name);
+                if (!table.cwd_file.empty()) {
+                    print_entry_line(table.widths, &table.cwd_file[0]);
+                    clear_files(table);
                 }
             }
         } else if (errno != 0) {
             const int err = errno;
-            total_blocks += examine_pending(table);
+            total_blocks += scan.finish();
             errno = err;
             file_failure(command_line_arg, translate("reading directory %s"), name);
             if (err != EOVERFLOW) break;
@@ -273,66 +284,56 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         }
         process_signals();
     }
-    total_blocks += examine_pending(table);
-    table.dir_fd = -1;
+    total_blocks += scan.finish();
+    if (scan.waits()) widen_reading_in_advance();
     return total_blocks;
 }
 
-// Reading ahead, under recursion: directories waiting to be listed are
-// read on worker threads, the next to be listed first, while the main
-// thread lists the ones before them.  Null when the directories are read
-// in their turn only.
-Work_ahead *reading_ahead;
+// Reading in advance, under recursion: directories waiting to be listed
+// are read in jobs, the next to be listed first, while the main thread
+// lists the ones before them. Off when the directories are read in their
+// turn only.
+bool reading_in_advance = false;
 
-// The directories read ahead at most, taken and not yet listed, for each
-// worker; and the most entries one of them may have to be read ahead.
-constexpr std::size_t directories_ahead_per_worker = 8;
-constexpr std::size_t most_entries_read_ahead = 512;
 // The next directories to be listed that are offered to the workers, at
-// least: twice as many as they may read ahead, so that they have a choice.
+// least: twice as many as they may read in advance, so that they have a
+// choice.
 std::size_t directories_offered;
 
-// The worker threads hold a directory open each: reading ahead needs that
-// many descriptors to spare beyond the few the listing uses.
-constexpr rlim_t descriptors_for_reading_ahead = 256;
-
-void stop_reading_ahead() {
-    if (reading_ahead) reading_ahead->stop();
-}
-
-void start_reading_ahead() {
-    const unsigned workers = settings.threads - 1;
+void start_reading_in_advance() {
     struct rlimit nofile;
     if (getrlimit(RLIMIT_NOFILE, &nofile) != 0 ||
-        (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < descriptors_for_reading_ahead))
+        (nofile.rlim_cur != RLIM_INFINITY &&
+         nofile.rlim_cur < tuning::descriptors_for_reading_in_advance))
         return;
-    // Never destroyed: stopped at exit, before the settings the workers
-    // read are.
-    const std::size_t most_ahead = workers * directories_ahead_per_worker;
-    reading_ahead = new Work_ahead(workers, most_ahead);
-    directories_offered = 2 * most_ahead;
-    atexit(stop_reading_ahead);
+    // With no worker there is nothing to offer until a slow file system
+    // widens the reading.
+    directories_offered = 2 * (workers().size() - 1) * tuning::directories_ahead_per_worker;
+    reading_in_advance = true;
 }
 
-// On a worker thread: reads the directory NAME into R, as read_directory
-// would, and examines its entries.
-void read_ahead(const std::string &name, Directory_read &r) {
+// Once a directory turns out to be on a file system whose queries wait,
+// more directories are read in advance at once, each in a job of its own.
+void widen_reading_in_advance() {
+    const unsigned width = settings.queries_in_flight;
+    if (!reading_in_advance || width <= workers().size()) return;
+    directories_offered = 2 * (width - 1) * tuning::directories_ahead_per_worker;
+    workers().widen_queue(width, (width - 1) * tuning::directories_ahead_per_worker);
+}
+
+// In a job: reads the directory NAME into R, as read_directory would, and
+// examines its entries.
+void read_in_advance(const std::string &name, Directory_read &r) {
     Directory dir(name.c_str());
     if (!dir.get()) return;
     struct stat dir_stat;
     const int fd = dirfd(dir.get());
     if (fd < 0 || fstat(fd, &dir_stat) != 0) return;
-    while (true) {
-        errno = 0;
-        const dirent *next = readdir(dir.get());
-        if (!next) {
-            if (errno != 0) return;
-            break;
-        }
-        if (file_ignored(next->d_name)) continue;
-        if (r.entries.size() == most_entries_read_ahead) return;
+    while (const dirent *next = next_listed_entry(dir.get())) {
+        if (r.entries.size() == tuning::most_entries_read_in_advance) return;
         r.entries.add(next->d_name, type_of_dirent(next));
     }
+    if (errno != 0) return;
     r.entries.examine(fd, name.c_str());
     if (dir.close() != 0) return;
     r.st_dev = dir_stat.st_dev;
@@ -349,25 +350,41 @@ void offer_next_directories() {
         named += pending_dirs[i - 1].name.has_value();
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
-        if (!p.name || p.ticket) continue;
+        if (!p.name || p.ticket || p.read) continue;
         p.read = std::make_shared<Directory_read>();
         p.ticket =
-            reading_ahead->offer([name = *p.name, read = p.read] { read_ahead(name, *read); });
+            workers().queue([name = *p.name, read = p.read] { read_in_advance(name, *read); });
     }
 }
 
-// The directory read, when it was read ahead of its turn.
-Directory_read *read_of(const pending &p) {
-    if (!p.ticket || !reading_ahead->collect(p.ticket) || !p.read->ok) return nullptr;
+// Waits for P's job, if it has one: keeps what it read only when it read
+// the whole directory.
+void settle(pending &p) {
+    if (!p.ticket) return;
+    if (!workers().collect(p.ticket) || !p.read->ok) p.read.reset();
+    p.ticket.reset();
+}
+
+// Stops reading in advance, and waits for the jobs that hold directories
+// open.
+void stop_reading_in_advance() {
+    reading_in_advance = false;
+    for (pending &p : pending_dirs)
+        settle(p);
+}
+
+// The directory read, when it was read in advance of its turn.
+Directory_read *read_of(pending &p) {
+    settle(p);
     return p.read.get();
 }
 
 // Opens NAME; when the descriptors run out while the workers hold some,
-// stops reading ahead and tries again.
+// stops reading in advance and tries again.
 DIR *open_directory(const char *name) {
     DIR *dirp = opendir(name);
-    if (!dirp && (errno == EMFILE || errno == ENFILE) && reading_ahead) {
-        stop_reading_ahead();
+    if (!dirp && (errno == EMFILE || errno == ENFILE) && reading_in_advance) {
+        stop_reading_in_advance();
         dirp = opendir(name);
     }
     return dirp;
@@ -449,18 +466,19 @@ void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
 
     // Reading a directory may change its access time, which a listing of
     // access times could show before its turn (through a link to it).
-    if (settings.recursive && settings.threads > 1 && settings.time_type != Time_type::time_atime)
-        start_reading_ahead();
+    if (settings.recursive && settings.queries_in_flight > 1 &&
+        settings.time_type != Time_type::time_atime)
+        start_reading_in_advance();
     while (!pending_dirs.empty()) {
-        if (reading_ahead) offer_next_directories();
-        const pending thispend = std::move(pending_dirs.back());
+        if (reading_in_advance) offer_next_directories();
+        pending next = std::move(pending_dirs.back());
         pending_dirs.pop_back();
-        if (active_dir_set && !thispend.name) {
+        if (active_dir_set && !next.name) {
             forget_active_dir();
         } else {
-            print_dir(table, thispend.name ? thispend.name->c_str() : nullptr,
-                      thispend.realname ? thispend.realname->c_str() : nullptr,
-                      thispend.command_line_arg, read_of(thispend));
+            print_dir(table, next.name ? next.name->c_str() : nullptr,
+                      next.realname ? next.realname->c_str() : nullptr, next.command_line_arg,
+                      read_of(next));
             print_dir_name = true;
         }
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,10 @@
 #include "settings.h"
 #include "sorting.h"
 #include "translate.h"
+#include "tuning.h"
+#include "wait_gauge.h"
 #include "workers.h"
+#include "xalloc_die.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -177,7 +181,8 @@ class Joined_name {
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
-    int status_errno = 0;  // why the status could not be fetched; 0 when it was
+    bool memory_exhausted = false;  // the job ran out of memory before it was done
+    int status_errno = 0;           // why the status could not be fetched; 0 when it was
     struct stat st;
     int acl = 0;  // file_has_acl's answer (long format)
     int acl_errno = 0;
@@ -268,9 +273,10 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
 // Takes what P found into F, reporting what went wrong, in the order the
 // calls were made; adds F's blocks to *BLOCKS.  False when the status
 // could not be fetched.
-bool finish(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined, bool command_line_arg,
-            std::uintmax_t *blocks) {
+bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined,
+                  bool command_line_arg, std::uintmax_t *blocks) {
     const Settings &s = settings;
+    if (p.memory_exhausted) xalloc_die();
     if (p.status_errno) {
         errno = p.status_errno;
         file_failure(command_line_arg, translate("cannot access %s"), joined.get());
@@ -316,7 +322,7 @@ bool finish(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined, bool
     else
         f->filetype = normal;
 
-    widen_counters(table.widths, *f->stat);
+    widen_counters(table.widths, table.id_names, *f->stat);
     return true;
 }
 
@@ -364,7 +370,7 @@ std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, P
     std::uintmax_t blocks = 0;
     if (p) {
         Joined_name joined(dirname, name);
-        if (!finish(table, &f, *p, joined, command_line_arg, &blocks)) {
+        if (!finish_entry(table, &f, *p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
             widen_counters_for_unknown(table.widths);
         }
@@ -373,95 +379,61 @@ std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, P
     return blocks;
 }
 
-// The entries of one examination shared out among the threads this many at
-// a time.
-constexpr std::size_t probe_task_size = 64;
-
 }  // namespace
 
-std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
+std::uintmax_t gobble_file(Entry_table &table, int dir_fd, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname) {
     if (!status_needed(type, command_line_arg))
         return add_probed(table, name, type, nullptr, command_line_arg, dirname);
     Probe p;
     Joined_name joined(dirname, name);
-    probe(location_of(table.dir_fd, name, dirname, joined), joined, command_line_arg, p);
+    probe(location_of(dir_fd, name, dirname, joined), joined, command_line_arg, p);
     return add_probed(table, name, type, &p, command_line_arg, dirname);
 }
 
-// The entries whose system calls run on the worker threads while the
-// directory is still being read, and what those calls found.
+// Entries whose system calls run on the worker threads while the directory
+// is still being read, and what those calls found.
 struct Examination {
     std::vector<std::uint32_t> indexes;  // in the table
     std::vector<const char *> names;
     std::vector<Probe> probes;
-    std::string dirname;  // a copy: the caller's text may go before the examination
-    int dir_fd = -1;
-    bool command_line_arg = false;
-    std::uintmax_t blocks = 0;
-    bool dropped = false;
-    bool in_flight = false;
 };
 
 namespace {
 
-// Once this many entries wait, the workers examine them while more are read.
-constexpr std::size_t examine_ahead = 4096;
-
 // Probes the N entries NAMES[I] of DIRNAME into PROBES[I], in tasks of
-// probe_task_size entries that RUN_TASKS carries out.
+// TASK_SIZE entries that RUN_TASKS carries out. An entry whose probe runs
+// out of memory is marked so, and ends its task: it is reported when its
+// turn comes.
 template <typename Run_tasks>
 void probe_entries(const char *const *names, std::size_t n, const char *dirname, int dir_fd,
-                   bool command_line_arg, Probe *probes, Run_tasks run_tasks) {
+                   bool command_line_arg, Probe *probes, std::size_t probe_task_size,
+                   Run_tasks run_tasks) {
     const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
     run_tasks(tasks, [=](std::size_t task) {
+        Allocation_failures_unwind unwind;  // on the main thread too
         const std::size_t end = std::min(n, (task + 1) * probe_task_size);
         for (std::size_t i = task * probe_task_size; i < end; i++) {
-            Joined_name joined(dirname, names[i]);
-            probe(location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
-                  probes[i]);
+            try {
+                Joined_name joined(dirname, names[i]);
+                probe(location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
+                      probes[i]);
+            } catch (const std::bad_alloc &) {
+                probes[i].memory_exhausted = true;
+                return;
+            }
         }
     });
 }
 
-// Takes in, in the table's order, what was found for the entries at INDEXES.
-void finish_entries(Entry_table &table, Examination &x, const std::uint32_t *indexes, Probe *probes,
-                    std::size_t n) {
-    for (std::size_t i = 0; i < n; i++) {
-        fileinfo *f = &table.cwd_file[indexes[i]];
-        Joined_name joined(x.dirname.c_str(), f->name);
-        if (finish(table, f, probes[i], joined, x.command_line_arg, &x.blocks)) continue;
-        if (x.command_line_arg) {
-            f->name = nullptr;  // not listed
-            x.dropped = true;
-        } else {
-            widen_counters_for_unknown(table.widths);
-        }
-    }
-}
-
-// Waits for the entries on the workers and takes them in.
-void land(Entry_table &table, Examination &x) {
-    if (!x.in_flight) return;
-    workers().wait();
-    x.in_flight = false;
-    finish_entries(table, x, x.indexes.data(), x.probes.data(), x.indexes.size());
-}
-
-// Sends the waiting entries to the workers, after taking in those sent
-// before them.
-void send_ahead(Entry_table &table, Examination &x) {
-    land(table, x);
-    x.indexes.swap(table.pending);
-    table.pending.clear();
-    x.names.resize(x.indexes.size());
-    for (std::size_t i = 0; i < x.indexes.size(); i++)
-        x.names[i] = table.cwd_file[x.indexes[i]].name;
-    x.probes.assign(x.indexes.size(), Probe{});
-    probe_entries(x.names.data(), x.names.size(), x.dirname.c_str(), x.dir_fd, x.command_line_arg,
-                  x.probes.data(),
-                  [](std::size_t tasks, auto task) { workers().start(tasks, task); });
-    x.in_flight = true;
+// The names of the entries at INDEXES of TABLE, into NAMES, and as many
+// fresh probes into PROBES.
+void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
+                    std::vector<const char *> &names, std::vector<Probe> &probes) {
+    names.resize(n);
+    for (std::size_t i = 0; i < n; i++)
+        names[i] = table.cwd_file[indexes[i]].name;
+    probes.assign(n, Probe{});
 }
 
 }  // namespace
@@ -469,56 +441,107 @@ void send_ahead(Entry_table &table, Examination &x) {
 Entry_table::Entry_table() = default;
 Entry_table::~Entry_table() = default;
 
-void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg,
-              const char *dirname) {
+Directory_scan::Directory_scan(Entry_table &table, int dir_fd, const char *dirname,
+                               bool command_line_arg)
+    : table_(table), dir_fd_(dir_fd), dirname_(dirname), command_line_arg_(command_line_arg) {}
+
+bool Directory_scan::waits() {
+    if (!waits_known_) {
+        waits_known_ = true;
+        waits_ = settings.queries_in_flight > 1 && dir_fd_ >= 0 && slow_file_system(dir_fd_);
+    }
+    return waits_;
+}
+
+unsigned Directory_scan::width() {
+    return waits() ? settings.queries_in_flight : 0;
+}
+
+std::size_t Directory_scan::task_size() {
+    // Queries that wait are in flight one an entry.
+    return waits() ? 1 : tuning::probe_task_size;
+}
+
+Directory_scan::~Directory_scan() {
+    // The workers write into the examination until it is waited for.
+    if (in_flight_) (void)workers().wait();
+}
+
+void Directory_scan::add(const char *name, Filetype type) {
     fileinfo f{};
     f.stat = &no_status.status;
     f.filetype = type;
-    const bool needed = status_needed(type, command_line_arg);
-    if (needed) {
-        if (!table.examination) {
-            table.examination = std::make_unique<Examination>();
-            table.examination->dirname = dirname;
-            table.examination->dir_fd = table.dir_fd;
-            table.examination->command_line_arg = command_line_arg;
-        }
-        table.pending.push_back(static_cast<std::uint32_t>(table.cwd_file.size()));
-    }
-    append(table, f, name);
-    if (needed && table.pending.size() >= examine_ahead && settings.threads > 1)
-        send_ahead(table, *table.examination);
+    const bool needed = status_needed(type, command_line_arg_);
+    if (needed) pending_.push_back(static_cast<std::uint32_t>(table_.cwd_file.size()));
+    append(table_, f, name);
+    if (needed && pending_.size() >= tuning::examine_while_reading &&
+        settings.queries_in_flight > 1)
+        send_to_workers();
 }
 
-std::uintmax_t examine_pending(Entry_table &table) {
-    if (!table.examination) return 0;
-    Examination &x = *table.examination;
-    land(table, x);
-    const std::size_t n = table.pending.size();
-    const bool parallel = n >= settings.parallel_status_threshold;
+void Directory_scan::take_in_flight() {
+    if (!in_flight_) return;
+    // Each probe says whether it ran out of memory.
+    (void)workers().wait();
+    Examination &x = *in_flight_;
+    take_in(x.indexes.data(), x.probes.data(), x.indexes.size());
+    in_flight_.reset();
+}
+
+void Directory_scan::send_to_workers() {
+    take_in_flight();
+    auto x = std::make_unique<Examination>();
+    x->indexes.swap(pending_);
+    prepare_probes(table_, x->indexes.data(), x->indexes.size(), x->names, x->probes);
+    probe_entries(x->names.data(), x->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
+                  x->probes.data(), task_size(), [width = width()](std::size_t tasks, auto task) {
+                      workers().start(tasks, task, width);
+                  });
+    in_flight_ = std::move(x);
+}
+
+void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
+    for (std::size_t i = 0; i < n; i++) {
+        fileinfo *f = &table_.cwd_file[indexes[i]];
+        Joined_name joined(dirname_.c_str(), f->name);
+        if (finish_entry(table_, f, probes[i], joined, command_line_arg_, &blocks_)) continue;
+        if (command_line_arg_) {
+            f->name = nullptr;  // not listed
+            dropped_ = true;
+        } else {
+            widen_counters_for_unknown(table_.widths);
+        }
+    }
+}
+
+std::uintmax_t Directory_scan::finish() {
+    take_in_flight();
+    const std::size_t n = pending_.size();
+    // Where the queries wait, any two are worth having in flight at once.
+    const bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> names;
     std::vector<Probe> probes;
-    for (std::size_t start = 0; start < n; start += examine_ahead) {
-        const std::size_t part = std::min(examine_ahead, n - start);
-        const std::uint32_t *indexes = table.pending.data() + start;
-        names.resize(part);
-        for (std::size_t i = 0; i < part; i++)
-            names[i] = table.cwd_file[indexes[i]].name;
-        probes.assign(part, Probe{});
-        probe_entries(names.data(), part, x.dirname.c_str(), x.dir_fd, x.command_line_arg,
-                      probes.data(), [parallel](std::size_t tasks, auto task) {
-                          if (parallel)
-                              workers().run(tasks, task);
+    for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
+        const std::size_t part = std::min(tuning::examine_while_reading, n - start);
+        const std::uint32_t *indexes = pending_.data() + start;
+        prepare_probes(table_, indexes, part, names, probes);
+        probe_entries(names.data(), part, dirname_.c_str(), dir_fd_, command_line_arg_,
+                      probes.data(), shared ? task_size() : tuning::probe_task_size,
+                      [shared, width = width()](std::size_t tasks, auto task) {
+                          if (shared)
+                              (void)workers().run(tasks, task, width);
                           else
                               for (std::size_t i = 0; i < tasks; i++)
                                   task(i);
                       });
-        finish_entries(table, x, indexes, probes.data(), part);
+        take_in(indexes, probes.data(), part);
     }
-    table.pending.clear();
-    const std::uintmax_t blocks = x.blocks;
-    if (x.dropped) drop_unlisted(table);
-    table.examination.reset();
+    pending_.clear();
+    if (dropped_) drop_unlisted(table_);
+    dropped_ = false;
+    const std::uintmax_t blocks = blocks_;
+    blocks_ = 0;
     return blocks;
 }
 
@@ -586,8 +609,6 @@ void extract_dirs_from_files(Entry_table &table, const char *dirname, bool comma
 
 void clear_files(Entry_table &table) {
     table.cwd_file.clear();
-    table.pending.clear();
-    table.examination.reset();
     table.cwd_n_used = 0;
     table.widths = {};
     table.names.reset();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "arena.h"
@@ -120,8 +121,7 @@ inline std::uint32_t entry_index_of_name(const char *name) {
     return index;
 }
 
-struct Examination;
-
+// The entry table: plain data, filled on the main thread.
 struct Entry_table {
     Entry_table();
     ~Entry_table();
@@ -134,41 +134,73 @@ struct Entry_table {
     std::vector<fileinfo *> sorted_file;
     std::size_t cwd_n_used = 0;
     Column_widths widths;
-    Arena names;     // names and link targets
-    Arena statuses;  // status records
-    // The directory being read, for status calls relative to it.
-    int dir_fd = -1;
-    // The entries added by add_file whose status examine_pending is still to
-    // fetch, by index, and the examination they belong to.
-    std::vector<std::uint32_t> pending;
-    std::unique_ptr<Examination> examination;
+    Id_names id_names;  // of the owners and groups of the entries
+    Arena names;        // names and link targets
+    Arena statuses;     // status records
 };
 
-// Adds NAME (found in DIRNAME, "" for command-line names) to the table,
-// fetching its status only when the output needs it.  Returns its allocated
-// size in 512-byte blocks, or 0 when no status was fetched.  A command-line
-// name that cannot be examined is reported and not added.
-std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type,
+// Adds NAME (found in the directory DIRNAME open on DIR_FD, or "" and -1
+// for command-line names) to the table, examining it now when the output
+// needs its status.  Returns its allocated size in 512-byte blocks, or 0
+// when no status was fetched.  A command-line name that cannot be examined
+// is reported and not added.
+std::uintmax_t gobble_file(Entry_table &table, int dir_fd, const char *name, Filetype type,
                            bool command_line_arg, const char *dirname);
 
-// Adds NAME (found in DIRNAME, "" for command-line names, which stays valid
-// until examine_pending) as gobble_file does, but leaves fetching its status,
-// when it is needed, to the worker threads while more names are added, or to
-// examine_pending.  Until examine_pending the entries are incomplete:
-// nothing else may read the table.
-void add_file(Entry_table &table, const char *name, Filetype type, bool command_line_arg,
-              const char *dirname);
-// Examines the entries add_file left, with every report and width exactly
-// as gobble_file would have made them one by one, in parallel when there
-// are enough, and drops the command-line names that cannot be examined.
-// Returns their allocated size in 512-byte blocks.
-std::uintmax_t examine_pending(Entry_table &table);
-
+struct Examination;
 struct Probe;
 
-// The entries of one directory, read on another thread and examined there
-// as gobble_file would, until add_examined_file takes them into a table on
-// the main thread.  Any thread may fill it.
+// The entries of one directory, or of the command line, on their way into
+// the table: added as they are read, their status calls made on the worker
+// threads while more are read (or at the end, shared out when there are
+// many), and taken in by finish() with every report and width exactly as
+// gobble_file would have made them one by one.  Until finish() the entries
+// are incomplete: nothing else may read the table.  Owned by the loop that
+// reads the directory; its destructor waits for the calls in flight.
+class Directory_scan {
+  public:
+    // DIRNAME ("" for the command line) is open on DIR_FD (-1 for none).
+    Directory_scan(Entry_table &table, int dir_fd, const char *dirname, bool command_line_arg);
+    ~Directory_scan();
+    Directory_scan(const Directory_scan &) = delete;
+    Directory_scan &operator=(const Directory_scan &) = delete;
+
+    void add(const char *name, Filetype type);
+    // Examines what is left and drops the command-line names that cannot be
+    // examined. Returns the entries' allocated size in 512-byte blocks.
+    std::uintmax_t finish();
+    // Whether the directory is on a file system whose queries wait: they
+    // are then kept in flight on more threads than there are processors.
+    bool waits();
+
+  private:
+    unsigned width();
+    std::size_t task_size();
+
+    // Sends the waiting entries to the workers, after taking in those sent
+    // before them.
+    void send_to_workers();
+    // Waits for the entries on the workers and takes them in.
+    void take_in_flight();
+    // Takes in, in the table's order, what was found for the N entries at
+    // INDEXES.
+    void take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n);
+
+    Entry_table &table_;
+    const int dir_fd_;
+    const std::string dirname_;
+    const bool command_line_arg_;
+    std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
+    std::unique_ptr<Examination> in_flight_;
+    std::uintmax_t blocks_ = 0;
+    bool dropped_ = false;  // a command-line name could not be examined
+    bool waits_known_ = false;
+    bool waits_ = false;
+};
+
+// The entries of one directory, read and examined in a job as gobble_file
+// would, until add_examined_file takes them into a table on the main
+// thread.
 class Examined_entries {
   public:
     Examined_entries();
@@ -196,10 +228,10 @@ class Examined_entries {
     Arena names_;
 };
 
-// Adds entry I of ENTRIES, examined in DIRNAME, to the table as add_file
-// and examine_pending would have, with the same reports, in the same
-// order when the entries are added in theirs; returns its allocated size
-// in 512-byte blocks, or 0 when no status was fetched.
+// Adds entry I of ENTRIES, examined in DIRNAME, to the table as a scan
+// would have, with the same reports, in the same order when the entries
+// are added in theirs; returns its allocated size in 512-byte blocks, or 0
+// when no status was fetched.
 std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
                                  const char *dirname);
 

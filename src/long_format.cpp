@@ -27,9 +27,11 @@
 #include "positions.h"
 #include "settings.h"
 #include "strftime.h"
+#include "tuning.h"
 #include "umaxtostr.h"
 #include "widths.h"
 #include "workers.h"
+#include "xalloc_die.h"
 
 namespace vek {
 
@@ -107,18 +109,31 @@ std::size_t align_nstrftime(char *buf, const char *fmt, const struct tm *tm, int
     return nstrftime(buf, TIME_BUFSIZE, fmt, tm, 0, ns);
 }
 
+// The width of a formatted stamp, which a stamp that cannot be formatted
+// is aligned to.
 int long_time_expected_width() {
-    static int width = -1;
-    if (width < 0) {
-        time_t epoch = 0;
-        struct tm tm;
-        static char buf[TIME_BUFSIZE];
-        if (localtime_r(&epoch, &tm)) {
-            std::size_t len = align_nstrftime(buf, settings.long_time_format[0], &tm, 0);
-            if (len != 0) width = mbsnwidth(buf, len, 0);
-        }
-        if (width < 0) width = 0;
+    time_t epoch = 0;
+    struct tm tm;
+    char buf[TIME_BUFSIZE];
+    if (localtime_r(&epoch, &tm)) {
+        const std::size_t len = align_nstrftime(buf, settings.long_time_format[0], &tm, 0);
+        if (len != 0) return std::max(0, mbsnwidth(buf, len, 0));
     }
+    return 0;
+}
+
+// What every long line of a table reads beside its entry, made on the main
+// thread before any line is written and const while they are.
+struct Line_context {
+    const Column_widths &widths;
+    const Id_names &id_names;
+    int time_width;  // of a stamp shown as a number of seconds
+};
+
+// The width of a stamp shown as seconds, made on first use (the main
+// thread's, before any job formats a line).
+int time_width() {
+    static const int width = long_time_expected_width();
     return width;
 }
 
@@ -256,17 +271,17 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
 }
 
 // Owner, group, author and context; false when none is shown.
-bool put_name_columns(Line &line, const Column_widths &w, const fileinfo *f) {
+bool put_name_columns(Line &line, const Line_context &c, const fileinfo *f) {
     const Settings &s = settings;
+    const Column_widths &w = c.widths;
     const uid_t uid = f->stat->st_uid;
     const gid_t gid = f->stat->st_gid;
-    // Without status there is no id to name; asking anyway would reach the
-    // user database from a worker formatting lines ahead.
+    // Without status there is no id to name.
     const Id_column unknown = {"?", 1};
-    const auto owner = [&] { return f->stat_ok ? user_column(uid) : unknown; };
+    const auto owner = [&] { return f->stat_ok ? c.id_names.user(uid) : unknown; };
     if (s.print_owner) format_id(line, owner(), uid, w.owner_width);
     if (s.print_group)
-        format_id(line, f->stat_ok ? group_column(gid) : unknown, gid, w.group_width);
+        format_id(line, f->stat_ok ? c.id_names.group(gid) : unknown, gid, w.group_width);
     if (s.print_author) format_id(line, owner(), uid, w.author_width);
     if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
@@ -389,8 +404,8 @@ bool local_stamp(const fileinfo *f, struct tm *when_local) {
 // The time stamp in the recent or the old format, or as a number of
 // seconds when it cannot be formatted; NOW is the clock as last read, and
 // WHEN_LOCAL the stamp in local time (null when local_stamp failed).
-void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now,
-                    const struct tm *when_local_ptr) {
+void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
+                    const struct timespec &now, const struct tm *when_local_ptr) {
     // Made on first use and kept, as the month formats are.
     thread_local Stamp_cache *cache_of_thread = nullptr;
     if (!cache_of_thread) cache_of_thread = new Stamp_cache;
@@ -419,18 +434,33 @@ void put_time_stamp(Line &line, const fileinfo *f, const struct timespec &now,
         }
     }
     char timebuf[INT_BUFSIZE_BOUND];
-    line.put_right_aligned_bytes(!f->stat_ok ? "?" : timetostr(when.tv_sec, timebuf),
-                                 long_time_expected_width());
+    line.put_right_aligned_bytes(!f->stat_ok ? "?" : timetostr(when.tv_sec, timebuf), c.time_width);
 }
 
+// How a line's name, and a link's target, are written: on the main thread
+// with colour, positions and signals; in a job plainly, into the job's
+// buffer (only listings without colour and positions are formatted so).
+struct Names_on_main_thread {
+    static std::size_t put(const fileinfo *f, bool target, std::size_t start_col) {
+        return print_name_with_quoting(f, target, target ? nullptr : &nimbe_obstack, start_col);
+    }
+};
+struct Names_in_job {
+    static std::size_t put(const fileinfo *f, bool target, std::size_t) {
+        return quote_name(true, target ? f->linkname : f->name, &settings.filename_quoting_options,
+                          nullptr);
+    }
+};
+
 // The name, and a link's target or the type indicator.
+template <typename Names>
 void put_name_and_target(std::size_t start_col, const fileinfo *f) {
     const Settings &s = settings;
-    const std::size_t w = print_name_with_quoting(f, false, &nimbe_obstack, start_col);
+    const std::size_t w = Names::put(f, false, start_col);
     if (f->filetype == Filetype::symbolic_link) {
         if (f->linkname) {
             put_counted(" -> ", 4);
-            print_name_with_quoting(f, true, nullptr, start_col + w + 4);
+            Names::put(f, true, start_col + w + 4);
             if (s.indicator_style != Indicator_style::none)
                 print_type_indicator(true, f->linkmode, Filetype::unknown);
         }
@@ -479,9 +509,10 @@ std::size_t abmon_init() {
 
 namespace {
 
-// F's line as print_long_format writes it, with NOW the clock as last read
-// and WHEN_LOCAL F's stamp in local time (null when local_stamp failed).
-void put_long_line(const Column_widths &w, const fileinfo *f, const struct timespec &now,
+// F's line, with NOW the clock as last read and WHEN_LOCAL F's stamp in
+// local time (null when local_stamp failed).
+template <typename Names>
+void put_long_line(const Line_context &c, const fileinfo *f, const struct timespec &now,
                    const struct tm *when_local) {
     Line line;
     if (settings.nimbe) line.put("  ");
@@ -489,103 +520,134 @@ void put_long_line(const Column_widths &w, const fileinfo *f, const struct times
     // coloured names reckons it: from after the name columns when there
     // are any, else from after the margin.
     std::size_t start = line.length();
-    put_number_columns(line, w, f);
-    if (put_name_columns(line, w, f)) start = line.length();
-    put_size_or_device(line, w, f);
-    put_time_stamp(line, f, now, when_local);
+    put_number_columns(line, c.widths, f);
+    if (put_name_columns(line, c, f)) start = line.length();
+    put_size_or_device(line, c.widths, f);
+    put_time_stamp(line, c, f, now, when_local);
     line.flush();
-    put_name_and_target(line.length() - start, f);
+    put_name_and_target<Names>(line.length() - start, f);
 }
 
-// Lines are formatted ahead on the worker threads, this many to a task, for
-// big listings without colour or positions (whose writers are the main
-// thread's), and written by the main thread in their order.
-constexpr std::size_t lines_per_task = 1024;
-constexpr std::size_t lines_ahead_threshold = 2048;
+// F's line, written on the main thread as the clock moves line by line.
+void print_long_format(const Line_context &c, const fileinfo *f) {
+    catch_up(f->stat_ok, f->stat->stamp(), &current_time);
+    struct tm when_local;
+    put_long_line<Names_on_main_thread>(c, f, current_time,
+                                        local_stamp(f, &when_local) ? &when_local : nullptr);
+}
 
-// With fewer than two workers the main thread, which only converts stamps
-// and writes, would wait on the one worker more than it gains.
-constexpr unsigned lines_ahead_threads = 3;
-
-bool formats_lines_ahead(std::size_t n) {
+bool uses_line_pipeline(std::size_t n) {
     const Settings &s = settings;
-    return n >= lines_ahead_threshold && s.threads >= lines_ahead_threads && !s.print_with_color &&
-           !s.nimbe && workers().size() >= lines_ahead_threads;
+    return n >= tuning::line_pipeline_threshold && s.threads >= tuning::line_pipeline_threads &&
+           !s.print_with_color && !s.nimbe && workers().size() >= tuning::line_pipeline_threads;
 }
 
-// The stamps of a wave of lines: gathered from the entries by the workers,
-// then turned by the main thread into local time (a conversion that takes
-// a lock of the system library's, which the workers would wait on in turn)
-// as the clock moves for the lines one by one.
-struct Wave_stamps {
-    struct Stamp {
-        union {
-            struct timespec when;  // gathered
-            struct tm tm;          // converted
-        };
-        bool ok;  // there is a stamp, then it could be converted
-    };
-    std::size_t first;  // the first entry of the wave
-    struct timespec first_clock;
-    std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
-    std::vector<Stamp> stamps;
-};
+// The long lines of a big table, formatted in jobs a wave at a time:
+//
+//   wave k+2:  gather   (workers: copy the entries' stamps)
+//   wave k+1:  convert  (main: stamps to local time, moving the clock)
+//   wave k:    format   (workers: the lines' texts into the wave's buffers)
+//   wave k-1:  write    (main: the texts, in order)
+//
+// The four steps of four waves overlap: while the workers format wave k
+// and gather wave k+2, the main thread converts wave k+1 (localtime_r
+// takes a lock that the workers would queue on) and writes wave k-1.
+class Line_pipeline {
+  public:
+    explicit Line_pipeline(const Entry_table &t)
+        : t_(t),
+          context_{t.widths, t.id_names, time_width()},
+          n_(t.cwd_n_used),
+          tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
+          tasks_per_wave_(2 * workers().size()),
+          waves_((tasks_ + tasks_per_wave_ - 1) / tasks_per_wave_) {}
 
-// On the main thread: converts the gathered stamps of W, moving the clock
-// as catch_up would for each line.
-void convert_wave_stamps(Wave_stamps &w) {
-    w.first_clock = current_time;
-    w.clock_moves.clear();
-    for (std::size_t i = 0; i < w.stamps.size(); i++) {
-        Wave_stamps::Stamp &stamp = w.stamps[i];
-        if (!stamp.ok) continue;
-        const struct timespec when = stamp.when;
-        const struct timespec before = current_time;
-        catch_up(true, when, &current_time);
-        if (!timespec_equal(before, current_time))
-            w.clock_moves.emplace_back(w.first + i, current_time);
-        stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
+    void run() {
+        settle(workers().run(tasks_of(0), gather(0)));
+        if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
+        convert(stamps_of(0));
+        for (std::size_t wave = 0; wave < waves_; wave++) {
+            start_format_and_gather(wave);
+            if (wave + 1 < waves_) convert(stamps_of(wave + 1));
+            if (wave > 0) write(wave - 1, tasks_of(wave - 1));
+            const Worker_pool::Outcome outcome = workers().wait();
+            if (!outcome.ok()) {
+                // The lines before the failed task are written first.
+                const std::size_t formats = tasks_of(wave);
+                write(wave, std::min(outcome.failed_task, formats));
+                xalloc_die();
+            }
+        }
+        write(waves_ - 1, tasks_of(waves_ - 1));
     }
-}
 
-// The lines of T's entries, formatted on the workers a wave of tasks at a
-// time. While they format one wave, and gather the stamps of the wave
-// after next, the main thread converts the stamps of the next and writes
-// the lines of the one before.
-void print_long_lines_ahead(const Entry_table &t) {
-    const std::size_t n = t.cwd_n_used;
-    // What the tasks would otherwise make at once on first use.
-    long_time_expected_width();
-    locale_charset();
-
-    const std::size_t tasks = (n + lines_per_task - 1) / lines_per_task;
-    const std::size_t tasks_per_wave = 2 * workers().size();
-    const std::size_t waves = (tasks + tasks_per_wave - 1) / tasks_per_wave;
-    const auto tasks_of = [&](std::size_t wave) {
-        return wave < waves ? std::min(tasks_per_wave, tasks - wave * tasks_per_wave) : 0;
+  private:
+    // The stamps of a wave of lines: gathered from the entries in a job,
+    // then turned into local time on the main thread.
+    struct Stamps {
+        struct Stamp {
+            union {
+                struct timespec when;  // gathered
+                struct tm tm;          // converted
+            };
+            bool ok;  // there is a stamp, then it could be converted
+        };
+        std::size_t first;  // the first entry of the wave
+        struct timespec first_clock;
+        std::vector<std::pair<std::size_t, struct timespec>> clock_moves;
+        std::vector<Stamp> stamps;
     };
-    std::vector<std::string> texts[2];
-    Wave_stamps stamps[3];
-    const auto gather = [&](std::size_t wave) {
-        Wave_stamps &w = stamps[wave % 3];
-        w.first = wave * tasks_per_wave * lines_per_task;
-        w.stamps.resize(std::min(n - w.first, tasks_per_wave * lines_per_task));
-        return [&w, &t](std::size_t k) {
-            const std::size_t lo = k * lines_per_task;
-            const std::size_t hi = std::min(w.stamps.size(), lo + lines_per_task);
+
+    std::size_t tasks_of(std::size_t wave) const {
+        return wave < waves_ ? std::min(tasks_per_wave_, tasks_ - wave * tasks_per_wave_) : 0;
+    }
+    Stamps &stamps_of(std::size_t wave) { return stamps_[wave % 3]; }
+    std::vector<std::string> &texts_of(std::size_t wave) { return texts_[wave % 2]; }
+
+    static void settle(const Worker_pool::Outcome &outcome) {
+        if (!outcome.ok()) xalloc_die();
+    }
+
+    // Gather: a task copying the stamps of its lines of WAVE.
+    Worker_pool::Task gather(std::size_t wave) {
+        Stamps &w = stamps_of(wave);
+        w.first = wave * tasks_per_wave_ * tuning::lines_per_task;
+        w.stamps.resize(std::min(n_ - w.first, tasks_per_wave_ * tuning::lines_per_task));
+        return [&w, &t = t_](std::size_t k) {
+            const std::size_t lo = k * tuning::lines_per_task;
+            const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
             for (std::size_t i = lo; i < hi; i++) {
                 const fileinfo *f = t.sorted_file[w.first + i];
                 w.stamps[i].when = f->stat->stamp();
                 w.stamps[i].ok = f->stat_ok;
             }
         };
-    };
-    const auto format = [&](std::size_t wave) {
-        std::vector<std::string> &out = texts[wave % 2];
+    }
+
+    // Convert: the gathered stamps of W, moving the clock as catch_up would
+    // for each line.
+    static void convert(Stamps &w) {
+        w.first_clock = current_time;
+        w.clock_moves.clear();
+        for (std::size_t i = 0; i < w.stamps.size(); i++) {
+            Stamps::Stamp &stamp = w.stamps[i];
+            if (!stamp.ok) continue;
+            const struct timespec when = stamp.when;
+            const struct timespec before = current_time;
+            catch_up(true, when, &current_time);
+            if (!timespec_equal(before, current_time))
+                w.clock_moves.emplace_back(w.first + i, current_time);
+            stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
+        }
+    }
+
+    // Format: a task writing its lines of WAVE into the wave's buffer K.
+    Worker_pool::Task format(std::size_t wave) {
+        std::vector<std::string> &out = texts_of(wave);
         out.resize(tasks_of(wave));
-        return [&out, &w = stamps[wave % 3], n, &t](std::size_t k) {
-            const std::size_t lo = w.first + k * lines_per_task;
-            const std::size_t hi = std::min(n, lo + lines_per_task);
+        return [&out, &w = stamps_of(wave), n = n_, &t = t_, &c = context_](std::size_t k) {
+            const std::size_t lo = w.first + k * tuning::lines_per_task;
+            const std::size_t hi = std::min(n, lo + tuning::lines_per_task);
             std::string &text = out[k];
             text.clear();
             // The clock for entry LO: the last move at or before it.
@@ -597,19 +659,21 @@ void print_long_lines_ahead(const Entry_table &t) {
             for (std::size_t i = lo; i < hi; i++) {
                 for (; move != w.clock_moves.end() && move->first == i; ++move)
                     now = move->second;
-                const Wave_stamps::Stamp &stamp = w.stamps[i - w.first];
-                put_long_line(t.widths, t.sorted_file[i], now, stamp.ok ? &stamp.tm : nullptr);
+                const Stamps::Stamp &stamp = w.stamps[i - w.first];
+                put_long_line<Names_in_job>(c, t.sorted_file[i], now,
+                                            stamp.ok ? &stamp.tm : nullptr);
                 put_counted('\n');
             }
         };
-    };
+    }
+
     // One job of the workers: formatting WAVE and gathering the wave after
     // next.
-    const auto job = [&](std::size_t wave) {
+    void start_format_and_gather(std::size_t wave) {
         const std::size_t formats = tasks_of(wave);
         const std::size_t gathers = tasks_of(wave + 2);
-        auto format_task = format(wave);
-        std::function<void(std::size_t)> gather_task;
+        Worker_pool::Task format_task = format(wave);
+        Worker_pool::Task gather_task;
         if (gathers) gather_task = gather(wave + 2);
         workers().start(formats + gathers, [=](std::size_t k) {
             if (k < formats)
@@ -617,39 +681,39 @@ void print_long_lines_ahead(const Entry_table &t) {
             else
                 gather_task(k - formats);
         });
-    };
-
-    workers().run(tasks_of(0), gather(0));
-    if (waves > 1) workers().run(tasks_of(1), gather(1));
-    convert_wave_stamps(stamps[0]);
-    for (std::size_t wave = 0; wave < waves; wave++) {
-        job(wave);
-        if (wave + 1 < waves) convert_wave_stamps(stamps[(wave + 1) % 3]);
-        if (wave > 0)
-            for (const std::string &text : texts[(wave - 1) % 2])
-                put_counted(text);
-        workers().wait();
     }
-    for (const std::string &text : texts[(waves - 1) % 2])
-        put_counted(text);
-}
+
+    // Write: the first TASKS buffers of WAVE.
+    void write(std::size_t wave, std::size_t tasks) {
+        const std::vector<std::string> &texts = texts_of(wave);
+        for (std::size_t k = 0; k < tasks; k++)
+            put_counted(texts[k]);
+    }
+
+    const Entry_table &t_;
+    const Line_context context_;
+    const std::size_t n_;
+    const std::size_t tasks_;
+    const std::size_t tasks_per_wave_;
+    const std::size_t waves_;
+    std::vector<std::string> texts_[2];
+    Stamps stamps_[3];
+};
 
 }  // namespace
 
-void print_long_format(const Column_widths &w, const fileinfo *f) {
-    catch_up(f->stat_ok, f->stat->stamp(), &current_time);
-    struct tm when_local;
-    put_long_line(w, f, current_time, local_stamp(f, &when_local) ? &when_local : nullptr);
-}
-
 void print_long_lines(const Entry_table &t) {
-    if (formats_lines_ahead(t.cwd_n_used)) {
-        print_long_lines_ahead(t);
+    if (uses_line_pipeline(t.cwd_n_used)) {
+        // The character set, which quoting may ask for, is looked up here,
+        // on the main thread, before any job quotes a name.
+        locale_charset();
+        Line_pipeline(t).run();
         return;
     }
+    const Line_context c{t.widths, t.id_names, time_width()};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
-        print_long_format(t.widths, t.sorted_file[i]);
+        print_long_format(c, t.sorted_file[i]);
         put_counted('\n');
     }
 }

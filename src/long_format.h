@@ -22,10 +22,8 @@ inline constexpr std::size_t frill_bufsize =
 
 struct Entry_table;
 
-// Writes F's line, its columns as wide as W says, without its newline.
-void print_long_format(const Column_widths &w, const fileinfo *f);
-// Writes the lines of T's sorted entries; many of them are formatted on the
-// worker threads (the same text as print_long_format's, one by one).
+// Writes the lines of T's sorted entries; those of a big table are
+// formatted on the worker threads (the same text as one by one).
 void print_long_lines(const Entry_table &t);
 
 // "?" when F has no status or inode 0, else the number, built in BUF.

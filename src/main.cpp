@@ -40,13 +40,14 @@ int main(int argc, char **argv) {
     const int n_files = argc - i;
     if (n_files == 0) {
         if (settings.immediate_dirs)
-            gobble_file(table, ".", Filetype::directory, true, "");
+            gobble_file(table, -1, ".", Filetype::directory, true, "");
         else
             queue_directory(".", nullptr, true);
     } else {
+        Directory_scan operands(table, -1, "", true);
         for (int j = i; j < argc; j++)
-            add_file(table, argv[j], Filetype::unknown, true, "");
-        examine_pending(table);
+            operands.add(argv[j], Filetype::unknown);
+        operands.finish();
     }
 
     if (table.cwd_n_used != 0) {

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "quotearg.h"
 #include "settings.h"
 #include "translate.h"
+#include "tuning.h"
 #include "usage.h"
 #include "vek_mode.h"
 #include "worker_pool.h"
@@ -142,14 +144,18 @@ void read_environment(Decoding &d) {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != -1 && ws.ws_col > 0) s.line_length = ws.ws_col;
 
     s.threads = default_threads();
+    bool threads_given = false;
     if (const char *p = getenv("VEK_THREADS"); p && *p) {
         std::size_t threads;
-        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads)
+        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads) {
             s.threads = static_cast<unsigned>(threads);
-        else
+            threads_given = true;
+        } else
             error(0, 0, translate("ignoring invalid value of environment variable VEK_THREADS: %s"),
                   quotearg(p));
     }
+    s.queries_in_flight =
+        threads_given ? s.threads : std::max(s.threads, tuning::most_queries_in_flight);
 
     if (const char *p = getenv("TABSIZE")) {
         std::size_t tabsize;

@@ -1,13 +1,16 @@
 #include "settings.h"
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace vek {
 
 namespace {
 
-Settings the_settings;
+// Never destroyed: worker threads may still read it while the process ends.
+alignas(Settings) unsigned char storage[sizeof(Settings)];
+Settings &the_settings = *new (storage) Settings;
 bool installed = false;
 
 }  // namespace

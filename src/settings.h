@@ -97,6 +97,10 @@ struct Settings {
     // least number of entries a directory (or the operands) must have for
     // their status calls or their sort to be shared out among them.
     unsigned threads = 1;
+    // The most threads that may wait on the queries of a file system that
+    // answers slowly (over a network, in user space): as many as VEK_THREADS
+    // says when it is set, else more than there are processors.
+    unsigned queries_in_flight = 1;
     std::size_t parallel_status_threshold = VEK_PARALLEL_STATUS_THRESHOLD;
     std::size_t parallel_sort_threshold = VEK_PARALLEL_SORT_THRESHOLD;
 };

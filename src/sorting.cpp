@@ -14,6 +14,7 @@
 #include "mpsort.h"
 #include "settings.h"
 #include "workers.h"
+#include "xalloc_die.h"
 
 namespace vek {
 
@@ -175,8 +176,9 @@ void prepare_version_keys(const fileinfo *base, std::size_t n, filevercmp_key *k
     }
     // A few stretches a thread, so that a slow one holds up little.
     const std::size_t stretches = std::min<std::size_t>(4 * workers().size(), n);
-    workers().run(stretches,
-                  [&](std::size_t i) { prepare(n * i / stretches, n * (i + 1) / stretches); });
+    const Worker_pool::Outcome outcome = workers().run(
+        stretches, [&](std::size_t i) { prepare(n * i / stretches, n * (i + 1) / stretches); });
+    if (!outcome.ok()) xalloc_die();
 }
 
 // Sorts the names of the N entries at BASE into the slots of V, then turns
@@ -210,6 +212,10 @@ void sort_entries(fileinfo **v, std::size_t n) {
         prepare_version_keys(base, n, keys.data());
         version_keys = keys.data();
     }
+    // The keys go with this sort.
+    struct Forget_keys {
+        ~Forget_keys() { version_keys = nullptr; }
+    } forget_keys;
 
     const auto &by_name = name_sort_functions[static_cast<int>(s.sort_type)];
     const bool names_alone = !s.directories_first && by_name[use_strcmp].cell[0];

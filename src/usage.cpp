@@ -1,26 +1,20 @@
 #include "usage.h"
 
-#include <locale.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "about.h"
 #include "basename.h"
 #include "config.h"
 #include "progname.h"
 #include "translate.h"
 #include "vek_mode.h"
-#include "version.h"
-#include "version_etc.h"
 
 #define N_(text) text
 
 namespace vek {
 
 namespace {
-
-const char package_name[] = "Ostra fernbox";
 
 // Each piece is one translatable message, written in this order.  Every
 // literal holds one output line; the markers keep formatting from re-wrapping
@@ -146,15 +140,7 @@ void emit_help() {
     for (const char *piece : help_text)
         fputs(translate(piece), stdout);
 
-    const char *name = last_component(program_name);
-    printf(translate("\nReport %s bugs to %s\n"), name, VEK_BUG_ADDRESS);
-    printf(translate("%s home page: <%s>\n"), package_name, VEK_HOME_PAGE);
-    printf(translate("General help for Ostra software: <%s>\n"), VEK_GENERAL_HELP);
-    const char *lc_messages = setlocale(LC_MESSAGES, nullptr);
-    if (lc_messages && strncmp(lc_messages, "en_", 3) != 0)
-        printf(translate("Report translation errors in %s to <%s>\n"), name,
-               VEK_TRANSLATION_ADDRESS);
-    printf(translate("Read the full manual with: %s %s\n"), VEK_MANUAL_READER, name);
+    emit_help_footer(last_component(program_name));
 }
 
 // The command name of this personality.
@@ -183,12 +169,7 @@ void usage(int status) {
 }
 
 void print_version() {
-    Version_etc_info info{};
-    info.copyright_holder = VEK_COPYRIGHT_HOLDER;
-    info.copyright_year = VEK_COPYRIGHT_YEAR;
-    version_etc_set_info(&info);
-    version_etc(stdout, personality_name(), package_name, Version, VEK_AUTHOR_1, VEK_AUTHOR_2,
-                static_cast<const char *>(nullptr));
+    print_package_version(personality_name());
 }
 
 }  // namespace vek

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "entries.h"
@@ -27,13 +28,22 @@ int name_or_id_width(const char *name, std::uintmax_t id) {
     return name ? std::max(0, ostra_mbswidth(name, 0)) : decimal_digits(id);
 }
 
-// The column of the id asked last, which the next entry is likely to share.
-template <typename Id>
-struct Last_id {
-    bool known = false;
-    Id id{};
-    Id_column column{};
-};
+// The column of ID, its name looked up with NAME_OF unless the settings
+// ask for numbers.
+template <typename Id, typename Name_of>
+Id_column id_column(Id id, Name_of name_of) {
+    const char *name = settings.numeric_ids ? nullptr : name_of(id);
+    return {name, name_or_id_width(name, id)};
+}
+
+// Inserts the column of ID in order into COLUMNS unless it is there.
+template <typename Id, typename Name_of>
+void note(std::vector<std::pair<Id, Id_column>> &columns, Id id, Name_of name_of) {
+    const auto at = std::lower_bound(columns.begin(), columns.end(), id,
+                                     [](const auto &c, Id i) { return c.first < i; });
+    if (at != columns.end() && at->first == id) return;
+    columns.insert(at, {id, id_column(id, name_of)});
+}
 
 }  // namespace
 
@@ -43,25 +53,15 @@ int human_text_width(const char *text, int opts) {
     return ostra_mbswidth(text, 0);
 }
 
-Id_column user_column(uid_t u) {
-    thread_local Last_id<uid_t> last;
-    if (!last.known || last.id != u) {
-        const char *name = settings.numeric_ids ? nullptr : getuser(u);
-        last = {true, u, {name, name_or_id_width(name, u)}};
-    }
-    return last.column;
+void Id_names::note_user(uid_t u) {
+    note(users_, u, getuser);
 }
 
-Id_column group_column(gid_t g) {
-    thread_local Last_id<gid_t> last;
-    if (!last.known || last.id != g) {
-        const char *name = settings.numeric_ids ? nullptr : getgroup(g);
-        last = {true, g, {name, name_or_id_width(name, g)}};
-    }
-    return last.column;
+void Id_names::note_group(gid_t g) {
+    note(groups_, g, getgroup);
 }
 
-void widen_counters(Column_widths &w, const file_status &st) {
+void widen_counters(Column_widths &w, Id_names &ids, const file_status &st) {
     const Settings &s = settings;
     const bool long_format = s.format == Format::long_format;
 
@@ -70,9 +70,11 @@ void widen_counters(Column_widths &w, const file_status &st) {
                                       human_width(static_cast<std::uintmax_t>(st.st_blocks()),
                                                   s.human_output_opts, 512, s.output_block_size));
     if (long_format) {
-        if (s.print_owner) w.owner_width = std::max(w.owner_width, format_user_width(st.st_uid));
-        if (s.print_group) w.group_width = std::max(w.group_width, format_group_width(st.st_gid));
-        if (s.print_author) w.author_width = std::max(w.author_width, format_user_width(st.st_uid));
+        if (s.print_owner || s.print_author) ids.note_user(st.st_uid);
+        if (s.print_group) ids.note_group(st.st_gid);
+        if (s.print_owner) w.owner_width = std::max(w.owner_width, ids.user(st.st_uid).width);
+        if (s.print_group) w.group_width = std::max(w.group_width, ids.group(st.st_gid).width);
+        if (s.print_author) w.author_width = std::max(w.author_width, ids.user(st.st_uid).width);
         w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             w.major_device_number_width =

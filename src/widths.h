@@ -4,6 +4,11 @@
 #pragma once
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace vek {
 
 struct file_status;
@@ -25,28 +30,47 @@ struct Column_widths {
 // The display width of TEXT, which human_readable made with OPTS.
 int human_text_width(const char *text, int opts);
 
-// Widens W for an entry with status ST.
-void widen_counters(Column_widths &w, const file_status &st);
-// Widens W for an entry without status, which shows "?" in each leading
-// column.
-void widen_counters_for_unknown(Column_widths &w);
-
 // What the long format shows for an owner or group id: its name, null when
 // the id is shown as a number, and the display width of what is shown.
 struct Id_column {
     const char *name;
     int width;
 };
-Id_column user_column(uid_t u);
-Id_column group_column(gid_t g);
 
-// The display widths the long format's owner and group columns need for U
-// and G.
-inline int format_user_width(uid_t u) {
-    return user_column(u).width;
-}
-inline int format_group_width(gid_t g) {
-    return group_column(g).width;
+// The owner and group columns of the ids of a table's entries: looked up
+// in the user and group databases on the main thread as the entries come
+// in, then read by whatever formats their lines.
+class Id_names {
+  public:
+    // Looks up the column of U (of G), when it is not known yet.
+    void note_user(uid_t u);
+    void note_group(gid_t g);
+    // The column of an id noted before.
+    Id_column user(uid_t u) const { return find(users_, u); }
+    Id_column group(gid_t g) const { return find(groups_, g); }
+
+  private:
+    template <typename Id>
+    using Columns = std::vector<std::pair<Id, Id_column>>;  // sorted by id
+    template <typename Id>
+    static Id_column find(const Columns<Id> &columns, Id id);
+    Columns<uid_t> users_;
+    Columns<gid_t> groups_;
+};
+
+// Widens W for an entry with status ST, noting its ids in IDS.
+void widen_counters(Column_widths &w, Id_names &ids, const file_status &st);
+// Widens W for an entry without status, which shows "?" in each leading
+// column.
+void widen_counters_for_unknown(Column_widths &w);
+
+template <typename Id>
+Id_column Id_names::find(const Columns<Id> &columns, Id id) {
+    const auto at = std::lower_bound(columns.begin(), columns.end(), id,
+                                     [](const auto &c, Id i) { return c.first < i; });
+    // Every id is noted as its entry enters the table.
+    if (at == columns.end() || at->first != id) abort();
+    return at->second;
 }
 
 }  // namespace vek

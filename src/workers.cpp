@@ -1,13 +1,31 @@
 #include "workers.h"
 
+#include <cstdlib>
+
 #include "settings.h"
+#include "tuning.h"
 
 namespace vek {
 
+namespace {
+
+Worker_pool *pool;
+
+void stop_workers() {
+    pool->stop();
+}
+
+}  // namespace
+
 Worker_pool &workers() {
-    // Never destroyed: a thread that ends the process (a fatal error in a
-    // task) must not wait for the others to be joined.
-    static Worker_pool *pool = new Worker_pool(settings.threads);
+    if (!pool) {
+        const unsigned threads = settings.threads;
+        // Never destroyed: the process may end while a job runs, and the
+        // threads are only stopped then.
+        pool = new Worker_pool(threads, (threads - 1) * tuning::directories_ahead_per_worker,
+                               settings.queries_in_flight);
+        atexit(stop_workers);
+    }
     return *pool;
 }
 

@@ -113,17 +113,6 @@ TEST(WriteFaults, ClosedStandardError) {
     }
 }
 
-std::string shim(const char *name) {
-    return std::string(VEK_TEST_FAULT_DIR) + "/" + name + ".so";
-}
-
-// A sanitizer build insists on coming first among the libraries loaded.
-Command with_shim(Command spec, const char *name) {
-    spec.env("LD_PRELOAD", shim(name));
-    spec.env("ASAN_OPTIONS", "verify_asan_link_order=0");
-    return spec;
-}
-
 Command vek_in(const Fixture &fx) {
     return std::move(Command(program("vek")).cwd(fx.root()));
 }

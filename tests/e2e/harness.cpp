@@ -227,6 +227,26 @@ std::string program(const char *name) {
     return std::string(VEK_TEST_BIN_DIR) + "/" + name;
 }
 
+std::string shim(const char *name) {
+    return std::string(VEK_TEST_FAULT_DIR) + "/" + name + ".so";
+}
+
+Command with_shim(Command spec, const char *name) {
+    spec.env("LD_PRELOAD", shim(name));
+    spec.env("ASAN_OPTIONS", "verify_asan_link_order=0");
+    return spec;
+}
+
+Command vek_unprivileged(const Fixture &fx) {
+    Command spec(program("vek"));
+    if (geteuid() == 0) {
+        spec = Command("/usr/bin/setpriv");
+        spec.args({"--reuid=65534", "--regid=65534", "--clear-groups", program("vek")});
+    }
+    spec.cwd(fx.root());
+    return spec;
+}
+
 timespec stamp(time_t sec, long nsec) {
     timespec ts{};
     ts.tv_sec = sec;

@@ -161,6 +161,17 @@ class Command {
     int signal_ = 0;
 };
 
+// vek working in FX's root. Permissions do not stop root, so as root it runs
+// as nobody (through setpriv), which cannot open closed directories.
+Command vek_unprivileged(const Fixture &fx);
+
+// VEK_TEST_FAULT_DIR "/" NAME ".so", for the LD_PRELOAD shims "fail_alloc",
+// "fail_readdir" and "slow_queries" of tests/fault.
+std::string shim(const char *name);
+// SPEC with the shim NAME preloaded; a sanitizer build, which insists on
+// coming first among the libraries loaded, is told to allow it.
+Command with_shim(Command spec, const char *name);
+
 // Starts the program, reads both outputs until they close and waits for it.
 // A program that cannot be started fails the test and yields status 127.
 Result run(const Command &spec);

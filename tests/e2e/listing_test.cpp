@@ -106,14 +106,6 @@ TEST(Operands, SameNameTwiceKeepsBothInCommandLineOrder) {
     expect_case(vek_in(fx), {{"a", "a"}, "a\na\n"});
 }
 
-// Permissions do not stop root, so as root the program runs as nobody.
-Command vek_unprivileged(const Fixture &fx) {
-    if (geteuid() != 0) return vek_in(fx);
-    Command spec("/usr/bin/setpriv");
-    spec.cwd(fx.root()).args({"--reuid=65534", "--regid=65534", "--clear-groups", program("vek")});
-    return spec;
-}
-
 TEST(Directories, UnopenableOnesAreSeriousAndTheRunGoesOn) {
     Fixture fx;
     fx.file("f").file("top/a/x").dir("top/closed", 0).file("top/z");

@@ -13,16 +13,6 @@
 namespace vek::e2e {
 namespace {
 
-// Permissions do not stop root, so as root the program runs as nobody,
-// which cannot open the closed directories.
-Command vek_unprivileged(const Fixture &fx) {
-    if (geteuid() != 0) return std::move(Command(program("vek")).cwd(fx.root()));
-    return std::move(
-        Command("/usr/bin/setpriv")
-            .cwd(fx.root())
-            .args({"--reuid=65534", "--regid=65534", "--clear-groups", program("vek")}));
-}
-
 // 10,000 entries: files of few sizes and times (many ties), directories
 // open and closed, links to files, directories and nowhere, links that
 // loop, a link to an ancestor, pipes, sockets and devices.

@@ -1,0 +1,58 @@
+// The listing's tuning values, in one place: how big a batch of work is
+// before it goes to the worker threads, and how much of it is in flight.
+// The builds that send every listing through the threads (the sanitizer
+// builds) make every batch small, so that small fixtures cross every batch
+// boundary; the listing is the same at any of these values.
+#pragma once
+#include <sys/resource.h>
+
+#include <cstddef>
+
+#include "config.h"
+
+#ifndef VEK_SMALL_BATCHES
+#define VEK_SMALL_BATCHES 0
+#endif
+
+namespace vek::tuning {
+
+constexpr bool small = VEK_SMALL_BATCHES;
+
+// Entries examined in one task of the status calls.
+constexpr std::size_t probe_task_size = small ? 2 : 64;
+// Entries read from a directory before the threads examine them while the
+// rest is read.
+constexpr std::size_t examine_while_reading = small ? 8 : 4096;
+
+// Directories read in advance under recursion: at most this many for each
+// worker taken and not yet listed, each of at most so many entries (a
+// bigger one is read again in its turn, its status calls shared out).
+constexpr std::size_t directories_ahead_per_worker = small ? 2 : 8;
+constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
+// The descriptors reading in advance needs to spare: the workers hold a
+// directory open each.
+constexpr rlim_t descriptors_for_reading_in_advance = 256;
+
+// Long lines formatted on the workers: this many to a task, for listings
+// of at least so many lines, with at least so many threads (with fewer the
+// main thread, which only converts stamps and writes, would wait on the
+// one worker more than it gains).
+constexpr std::size_t lines_per_task = small ? 2 : 1024;
+constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
+constexpr unsigned line_pipeline_threads = 3;
+
+// The most threads that wait at once on the queries of a file system that
+// answers slowly, by default: 1,021 status and ACL queries of 1 ms each
+// took 64 threads about 30 ms.
+constexpr unsigned most_queries_in_flight = 64;
+
+// The default thread count: threads beyond these gain nothing on the
+// status calls and sorts measured; and the most VEK_THREADS may ask for.
+constexpr unsigned threads_worth_starting = 8;
+constexpr std::size_t max_threads = 1024;
+
+// How far ahead of the loops over entries the processor is asked to fetch
+// an entry and its name.
+constexpr std::size_t prefetch_step = 8;
+
+}  // namespace vek::tuning

@@ -1,0 +1,129 @@
+// A file system whose every status, ACL and link query waits (the
+// slow_queries shim) lists exactly as one that answers at once: output,
+// messages and status, whatever the number of threads the waits make the
+// program choose, with entries it may not read, dangling links, and entries
+// that vanish while they are being examined.
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace vek::e2e {
+namespace {
+
+// The entries removed when first queried, and those removed between their
+// status and their ACL or link query: each one's Nth query finds it gone.
+const char *const removals = "gone-file:1,gone-dir:1,gone-acl:2,gone-link:2";
+
+// An access ACL that grants user 1000 reading, beyond the permission bits.
+void give_acl(const std::string &path) {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 4, 1000}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 4, ~0u}};
+    char value[4 + sizeof entries];
+    const std::uint32_t version = 2;
+    std::memcpy(value, &version, 4);
+    std::memcpy(value + 4, entries, sizeof entries);
+    // Without ACLs on the test's file system the file just has none.
+    setxattr(path.c_str(), "system.posix_acl_access", value, sizeof value, 0);
+}
+
+// About ninety entries in t: files of several sizes and modes, one with an
+// ACL, links to a file, a directory and nowhere, a pipe and a socket, a
+// directory nobody may open and one whose entries nobody may examine, a
+// subtree of 5 directories of 10 files, and the entries to remove. t lets
+// anyone remove its entries, and it is never listed as an entry itself, so
+// the removals change nothing else the listing shows.
+void make_tree(Fixture &fx) {
+    const timespec when = utc(2024, 3, 1, 12, 0, 0, 500);
+    std::vector<std::string> made;
+    const auto add = [&](const std::string &rel) { made.push_back(rel); };
+    for (int i = 0; i < 20; i++) {
+        const std::string name = "t/f" + std::to_string(i);
+        fx.file(name, std::string(static_cast<std::size_t>(i * 37), 'x'), i % 3 ? 0644 : 0755);
+        add(name);
+    }
+    give_acl(fx.path("t/f1"));
+    fx.symlink("t/to-file", "f2").symlink("t/to-dir", "sub").symlink("t/dangling", "nowhere");
+    fx.fifo("t/pipe").socket("t/socket");
+    add("t/to-file"), add("t/to-dir"), add("t/dangling"), add("t/pipe"), add("t/socket");
+    for (int d = 0; d < 5; d++)
+        for (int f = 0; f < 10; f++) {
+            const std::string name = "t/sub/d" + std::to_string(d) + "/e" + std::to_string(f);
+            fx.file(name, std::string(static_cast<std::size_t>(f), 'y'));
+            add(name);
+        }
+    fx.symlink("t/sub/d0/up", "../..").symlink("t/sub/d1/lost", "../../missing");
+    add("t/sub/d0/up"), add("t/sub/d1/lost");
+    fx.file("t/blind/a").file("t/blind/b");
+    add("t/blind/a"), add("t/blind/b");
+    fx.file("t/gone-file", "gone").file("t/gone-acl", "gone").dir("t/gone-dir");
+    fx.symlink("t/gone-link", "f3");
+    add("t/gone-file"), add("t/gone-acl"), add("t/gone-dir"), add("t/gone-link");
+    for (int d = 0; d < 5; d++)
+        add("t/sub/d" + std::to_string(d));
+    for (const char *dir : {"t/sub", "t/blind", "t/closed"})
+        add(dir);
+    fx.dir("t/closed/inside");
+    add("t/closed/inside");
+    for (const auto &rel : made)
+        fx.times(rel, when);
+    fx.chmod("t/blind", 0444).chmod("t/closed", 0).chmod("t", 0777);
+}
+
+TEST(SlowFileSystem, ListsAsWithoutWaiting) {
+    {
+        Fixture fx;
+        make_tree(fx);
+        const Result probe = run(vek_unprivileged(fx).args({"-d", "t"}));
+        if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        // What the listing must report, so that it is known to have met the
+        // unreadable and the vanished entries.
+        std::vector<std::string> reported;
+    } const cases[] = {
+        {{"-l"}, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
+        {{"-lR"}, {"t/gone-file", "t/gone-acl", "t/gone-link", "t/closed", "t/blind/"}},
+        {{"-lRL"}, {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
+        {{"--color=always"}, {"t/gone-file", "t/gone-dir"}},
+        {{"-1", "-R"}, {"t/closed"}},
+    };
+    const auto list = [](const std::vector<std::string> &args, const char *delay_us,
+                         const char *threads) {
+        Fixture fx;
+        make_tree(fx);
+        Command spec = with_shim(vek_unprivileged(fx), "slow_queries");
+        spec.env("VEK_QUERY_DELAY_US", delay_us).env("VEK_QUERY_REMOVE", removals);
+        if (threads)
+            spec.env("VEK_THREADS", threads);
+        else
+            spec.unset("VEK_THREADS");
+        return run(spec.args(args).arg("t"));
+    };
+    for (const auto &c : cases) {
+        const Result at_once = list(c.args, "0", "1");
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_NE(std::string::npos, at_once.out.find("f19")) << what << at_once;
+        for (const auto &name : c.reported)
+            EXPECT_NE(std::string::npos, at_once.err.find(name)) << what << " " << name << at_once;
+        for (const char *threads : {static_cast<const char *>(nullptr), "1", "8"}) {
+            const Result slow = list(c.args, "1000", threads);
+            const std::string label = what + " threads " + (threads ? threads : "unset");
+            EXPECT_BYTES_EQ(at_once.out, slow.out) << label;
+            EXPECT_BYTES_EQ(at_once.err, slow.err) << label;
+            EXPECT_EQ(at_once.status, slow.status) << label << slow;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vek::e2e
