@@ -205,7 +205,7 @@ Setup set_up(const Pass_options &o) {
         case custom_quoting_style: {
             const char *left_quote = o.left_quote;
             const char *right_quote = o.right_quote;
-            if (o.style != custom_quoting_style) {
+            if (o.style != custom_quoting_style && !(left_quote && right_quote)) {
                 // TRANSLATORS: the opening quote mark around names and
                 // arguments in messages and in the locale quoting style.
                 left_quote = gettext_quote("`", o.style);
@@ -702,6 +702,12 @@ void quotearg_plain_bytes(const quoting_options *o, bool plain[256]) {
 bool quotearg_is_identity(const quoting_options *o) {
     const quoting_options *p = options_or_default(o);
     return p->style == literal_quoting_style && !(p->flags & QA_ESCAPE_UNPRINTABLE);
+}
+
+void resolve_quote_marks(quoting_options *o) {
+    if (o->style != locale_quoting_style && o->style != clocale_quoting_style) return;
+    o->left_quote = gettext_quote("`", o->style);
+    o->right_quote = gettext_quote("'", o->style);
 }
 
 }  // namespace vek

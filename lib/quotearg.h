@@ -51,6 +51,10 @@ void set_quoting_style(quoting_options *o, quoting_style s);
 int set_char_quoting(quoting_options *o, char c, int i);
 int set_quoting_flags(quoting_options *o, int i);
 void set_custom_quoting(quoting_options *o, const char *left_quote, const char *right_quote);
+// For the locale styles: looks the quote marks up now (in the message
+// catalogue and by the character set) and keeps them in O, so that quoting
+// with O makes no look-up of its own, on any thread.
+void resolve_quote_marks(quoting_options *o);
 
 // Quotes ARG (ARGSIZE bytes, or NUL-terminated when SIZE_MAX) into BUFFER;
 // returns the full length the quoted text needs, without the NUL.

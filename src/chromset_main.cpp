@@ -106,7 +106,7 @@ std::string read_all(FILE *stream, const char *name) {
 
 // The database named FILE (null for the built-in one, "-" for standard input).
 std::string database_text(const char *file) {
-    if (!file) return std::string(builtin_colour_database);
+    if (!file) return std::string(builtin_color_database);
     if (strcmp(file, "-") == 0) return read_all(stdin, file);
     FILE *stream = fopen(file, "r");
     if (!stream) error(chromset_failure, errno, "%s", quotearg_colon(file));
@@ -174,7 +174,7 @@ int main(int argc, char **argv) {
         usage(chromset_usage_failure);
     }
     if (action == Action::print_database) {
-        fwrite(builtin_colour_database.data(), 1, builtin_colour_database.size(), stdout);
+        fwrite(builtin_color_database.data(), 1, builtin_color_database.size(), stdout);
         return EXIT_SUCCESS;
     }
     if (action == Action::unset) action = shell_from_environment();
@@ -183,7 +183,7 @@ int main(int argc, char **argv) {
     const std::string text = database_text(file);
     Colour_scheme scheme;
     Database_error bad;
-    if (!read_colour_database(text, {getenv("TERM"), getenv("COLORTERM")}, &scheme, &bad)) {
+    if (!read_color_database(text, {getenv("TERM"), getenv("COLORTERM")}, &scheme, &bad)) {
         // The message's one %s stands for the word at fault.
         std::string message = translate(database_problem_format(bad.problem));
         if (const std::size_t at = message.find("%s"); at != std::string::npos)
@@ -193,7 +193,7 @@ int main(int argc, char **argv) {
     }
 
     if (action == Action::preview) {
-        print_colour_preview(scheme);
+        print_color_preview(scheme);
         return EXIT_SUCCESS;
     }
     const std::string value = vek_colors_value(scheme);

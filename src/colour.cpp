@@ -127,7 +127,7 @@ void stophandler(int) {
 }
 
 // Catches every signal of SIG that the invoking environment does not ignore,
-// adding it to caught_signals, which start_colour has emptied.
+// adding it to caught_signals, which start_color has emptied.
 void install_signal_handlers() {
     for (int s : sig) {
         struct sigaction act;
@@ -206,7 +206,7 @@ indicator_no slot_for_mode(const fileinfo *f, mode_t mode) {
 
 const std::array<bin_str, n_indicators> &color_indicator = indicator_table;
 
-void forget_colour_configuration() {
+void forget_color_configuration() {
     free(color_buf);
     color_buf = nullptr;
     free_color_ext_list(&color_ext_list);
@@ -298,14 +298,14 @@ void process_signals_recorded() {
     }
 }
 
-void start_colour(Settings &s) {
+void start_color(Settings &s) {
     sigemptyset(&caught_signals);
     if (!s.print_with_color) return;
     parse_vek_color(s);
     if (s.print_with_color && tcgetpgrp(STDOUT_FILENO) >= 0) install_signal_handlers();
 }
 
-void end_colour() {
+void end_color() {
     if (!settings.print_with_color) return;
     if (used_color &&
         !(equal(color_indicator[C_LEFT], "\033[", 2) && equal(color_indicator[C_RIGHT], "m", 1)))

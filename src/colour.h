@@ -21,13 +21,13 @@ extern const std::array<bin_str, n_indicators> &color_indicator;
 // VEK_COLORS (a bad value is reported and turns colour off in S) and, when
 // standard output is a terminal in the foreground, catches the signals that
 // would leave it coloured.
-void start_colour(Settings &s);
+void start_color(Settings &s);
 // Puts back the built-in table and drops the suffix rules (for tests).
-void forget_colour_configuration();
+void forget_color_configuration();
 // After the last listing output, when colour is on: restores the default
 // rendition if needed, flushes, resets the caught signals and delivers the
 // stops and the interruption that were recorded.
-void end_colour();
+void end_color();
 
 // False for an empty slot and for the sequences "0" and "00".
 bool is_colored(indicator_no slot);

@@ -151,8 +151,8 @@ const char *database_problem_format(Database_problem problem) {
     abort();
 }
 
-bool read_colour_database(std::string_view text, const Terminal &terminal, Colour_scheme *scheme,
-                          Database_error *error) {
+bool read_color_database(std::string_view text, const Terminal &terminal, Colour_scheme *scheme,
+                         Database_error *error) {
     *scheme = Colour_scheme{};
     Sections sections(terminal);
     std::size_t line_number = 0;

@@ -63,8 +63,8 @@ struct Database_error {
 // Reads the database TEXT into *SCHEME for TERMINAL. Every directive is
 // checked, also in sections that do not apply; the first bad one is
 // described in *ERROR and the result is false.
-bool read_colour_database(std::string_view text, const Terminal &terminal, Colour_scheme *scheme,
-                          Database_error *error);
+bool read_color_database(std::string_view text, const Terminal &terminal, Colour_scheme *scheme,
+                         Database_error *error);
 
 // The message for PROBLEM, untranslated, with one %s for the word at fault.
 const char *database_problem_format(Database_problem problem);
@@ -78,6 +78,6 @@ const char *slot_keyword(indicator_no slot);
 std::string vek_colors_value(const Colour_scheme &scheme);
 
 // The built-in database, a commented file.
-extern const std::string_view builtin_colour_database;
+extern const std::string_view builtin_color_database;
 
 }  // namespace vek

@@ -15,7 +15,7 @@ namespace {
 // slots that make up the sequences around names) a note in parentheses.
 struct Slot_sample {
     const char *text;
-    bool colours_names;
+    bool colors_names;
 };
 
 // clang-format off
@@ -99,7 +99,7 @@ class Preview {
 
 }  // namespace
 
-void print_colour_preview(const Colour_scheme &scheme) {
+void print_color_preview(const Colour_scheme &scheme) {
     const Preview preview(scheme);
     for (int i = 0; i < n_indicators; i++) {
         const auto slot = static_cast<indicator_no>(i);
@@ -107,7 +107,7 @@ void print_colour_preview(const Colour_scheme &scheme) {
         if (!field) continue;
         const Slot_sample &sample = slot_samples[i];
         const char *text = translate(sample.text);
-        if (!sample.colours_names) {
+        if (!sample.colors_names) {
             preview.line(slot_keyword(slot), field->text, text, nullptr);
         } else if (slot == C_LINK && field->bytes == "target") {
             preview.line(slot_keyword(slot), field->text,

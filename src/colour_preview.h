@@ -10,6 +10,6 @@ namespace vek {
 // rule's suffix, the value as written, and a sample name in the colours the
 // value gives, framed by the scheme's (or vek's built-in) left, right and
 // end sequences. Slots that colour no name get a note instead of a sample.
-void print_colour_preview(const Colour_scheme &scheme);
+void print_color_preview(const Colour_scheme &scheme);
 
 }  // namespace vek

@@ -47,7 +47,7 @@ using Indicator_table = std::array<bin_str, n_indicators>;
 // The keys of VEK_COLORS, in slot order, then a null pointer.
 extern const char *const indicator_name[n_indicators + 1];
 
-namespace colour_detail {
+namespace color_detail {
 constexpr bin_str lit(const char (&)[1]) {
     return {0, nullptr};
 }
@@ -55,34 +55,34 @@ template <std::size_t N>
 constexpr bin_str lit(const char (&s)[N]) {
     return {N - 1, s};
 }
-}  // namespace colour_detail
+}  // namespace color_detail
 
 // The built-in table; the colour configuration may replace entries.
 inline constexpr Indicator_table builtin_indicators = {{
-    colour_detail::lit("\033["),   // C_LEFT
-    colour_detail::lit("m"),       // C_RIGHT
-    colour_detail::lit(""),        // C_END
-    colour_detail::lit("0"),       // C_RESET
-    colour_detail::lit(""),        // C_NORM
-    colour_detail::lit(""),        // C_FILE
-    colour_detail::lit("01;34"),   // C_DIR
-    colour_detail::lit("01;36"),   // C_LINK
-    colour_detail::lit("33"),      // C_FIFO
-    colour_detail::lit("01;35"),   // C_SOCK
-    colour_detail::lit("01;33"),   // C_BLK
-    colour_detail::lit("01;33"),   // C_CHR
-    colour_detail::lit(""),        // C_MISSING
-    colour_detail::lit(""),        // C_ORPHAN
-    colour_detail::lit("01;32"),   // C_EXEC
-    colour_detail::lit("01;35"),   // C_DOOR
-    colour_detail::lit("37;41"),   // C_SETUID
-    colour_detail::lit("30;43"),   // C_SETGID
-    colour_detail::lit("37;44"),   // C_STICKY
-    colour_detail::lit("34;42"),   // C_OTHER_WRITABLE
-    colour_detail::lit("30;42"),   // C_STICKY_OTHER_WRITABLE
-    colour_detail::lit("30;41"),   // C_CAP
-    colour_detail::lit(""),        // C_MULTIHARDLINK
-    colour_detail::lit("\033[K"),  // C_CLR_TO_EOL
+    color_detail::lit("\033["),   // C_LEFT
+    color_detail::lit("m"),       // C_RIGHT
+    color_detail::lit(""),        // C_END
+    color_detail::lit("0"),       // C_RESET
+    color_detail::lit(""),        // C_NORM
+    color_detail::lit(""),        // C_FILE
+    color_detail::lit("01;34"),   // C_DIR
+    color_detail::lit("01;36"),   // C_LINK
+    color_detail::lit("33"),      // C_FIFO
+    color_detail::lit("01;35"),   // C_SOCK
+    color_detail::lit("01;33"),   // C_BLK
+    color_detail::lit("01;33"),   // C_CHR
+    color_detail::lit(""),        // C_MISSING
+    color_detail::lit(""),        // C_ORPHAN
+    color_detail::lit("01;32"),   // C_EXEC
+    color_detail::lit("01;35"),   // C_DOOR
+    color_detail::lit("37;41"),   // C_SETUID
+    color_detail::lit("30;43"),   // C_SETGID
+    color_detail::lit("37;44"),   // C_STICKY
+    color_detail::lit("34;42"),   // C_OTHER_WRITABLE
+    color_detail::lit("30;42"),   // C_STICKY_OTHER_WRITABLE
+    color_detail::lit("30;41"),   // C_CAP
+    color_detail::lit(""),        // C_MULTIHARDLINK
+    color_detail::lit("\033[K"),  // C_CLR_TO_EOL
 }};
 
 // One suffix rule; the newest rule is the head of its list.

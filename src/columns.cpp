@@ -8,12 +8,14 @@
 #include "colour.h"
 #include "column_layout.h"
 #include "entries.h"
+#include "listing.h"
 #include "long_format.h"
 #include "mbswidth.h"
 #include "names.h"
 #include "output.h"
 #include "positions.h"
 #include "settings.h"
+#include "tuning.h"
 
 namespace vek {
 
@@ -23,18 +25,11 @@ namespace {
 // over their arena: a loop over them, at entry I, asks for the entry 2 * STEP
 // entries on, and for the name of the one STEP entries on, whose entry it
 // asked for before, so that the memory waits overlap.
-void prefetch_entry_ahead(const Entry_table &t, std::size_t i, std::size_t step) {
+void prefetch_entry(const Entry_table &t, std::size_t i, std::size_t step) {
     if (i + 2 * step < t.cwd_n_used) __builtin_prefetch(t.sorted_file[i + 2 * step]);
     if (i + step < t.cwd_n_used) __builtin_prefetch(t.sorted_file[i + step]->name);
 }
-// The step of a loop in display order: far enough for a fetch to come in.
-constexpr std::size_t prefetch_step = 8;
-
-// The width of each entry with its frills, measured once per listing for the
-// layout and for the printing that follows, and the widths of the chosen
-// layout's columns; both are reused for every listing.
-std::vector<std::size_t> entry_lengths;
-std::vector<std::size_t> col_arr;
+using tuning::prefetch_step;
 
 bool commas() {
     return settings.format == Format::with_commas;
@@ -101,21 +96,24 @@ std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinf
 }
 
 // The number of columns to use; col_arr receives their widths.
-std::size_t calculate_columns(const Entry_table &t, bool by_columns) {
+std::size_t calculate_columns(const Entry_table &t, Column_scratch &c, bool by_columns) {
+    std::vector<std::size_t> &entry_lengths = c.entry_lengths;
     const std::size_t cwd_n_used = t.cwd_n_used;
     const std::size_t max_idx = settings.max_idx;
     const std::size_t max_cols = max_idx < cwd_n_used ? max_idx : cwd_n_used;
     entry_lengths.resize(cwd_n_used);
     for (std::size_t filesno = 0; filesno < cwd_n_used; ++filesno) {
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         entry_lengths[filesno] = length_of_file_name_and_frills(t.widths, t.sorted_file[filesno]);
     }
-    return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, col_arr);
+    return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, c.col_arr);
 }
 
-void print_many_per_line(const Entry_table &t) {
+void print_many_per_line(const Entry_table &t, Column_scratch &c) {
+    const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
+    const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
-    const std::size_t cols = calculate_columns(t, true);
+    const std::size_t cols = calculate_columns(t, c, true);
     const std::size_t rows = cwd_n_used / cols + (cwd_n_used % cols != 0);
 
     for (std::size_t row = 0; row < rows; row++) {
@@ -126,7 +124,7 @@ void print_many_per_line(const Entry_table &t) {
             const std::size_t name_length = entry_lengths[filesno];
             const std::size_t max_name_length = col_arr[col++];
             // The same column of the next rows, a line's worth of entries on.
-            prefetch_entry_ahead(t, filesno, 1);
+            prefetch_entry(t, filesno, 1);
             print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
@@ -137,9 +135,11 @@ void print_many_per_line(const Entry_table &t) {
     }
 }
 
-void print_horizontal(const Entry_table &t) {
+void print_horizontal(const Entry_table &t, Column_scratch &c) {
+    const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
+    const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
-    const std::size_t cols = calculate_columns(t, false);
+    const std::size_t cols = calculate_columns(t, c, false);
     std::size_t pos = 0;
 
     std::size_t name_length = entry_lengths[0];
@@ -155,7 +155,7 @@ void print_horizontal(const Entry_table &t) {
             indent(pos + name_length, pos + max_name_length);
             pos += max_name_length;
         }
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
         name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
@@ -168,7 +168,7 @@ void print_horizontal(const Entry_table &t) {
 void print_with_commas(const Entry_table &t) {
     std::size_t pos = 0;
     for (std::size_t filesno = 0; filesno < t.cwd_n_used; filesno++) {
-        prefetch_entry_ahead(t, filesno, prefetch_step);
+        prefetch_entry(t, filesno, prefetch_step);
         const fileinfo *f = t.sorted_file[filesno];
         const std::size_t len = length_of_file_name_and_frills(t.widths, f);
         if (filesno != 0) {
@@ -211,25 +211,26 @@ void print_entry_line(const Column_widths &w, const fileinfo *f) {
     put_counted('\n');
 }
 
-void print_current_files(const Entry_table &t) {
+void print_current_files(Listing &l) {
+    const Entry_table &t = l.table;
     switch (settings.format) {
         case Format::one_per_line:
             for (std::size_t i = 0; i < t.cwd_n_used; i++) {
-                prefetch_entry_ahead(t, i, prefetch_step);
+                prefetch_entry(t, i, prefetch_step);
                 print_entry_line(t.widths, t.sorted_file[i]);
             }
             break;
         case Format::many_per_line:
-            print_many_per_line(t);
+            print_many_per_line(t, l.columns);
             break;
         case Format::horizontal:
-            print_horizontal(t);
+            print_horizontal(t, l.columns);
             break;
         case Format::with_commas:
             print_with_commas(t);
             break;
         case Format::long_format:
-            print_long_lines(t);
+            print_long_lines(t, l.current_time);
             break;
     }
 }

@@ -22,6 +22,7 @@
 #include "exit_status.h"
 #include "hash.h"
 #include "human.h"
+#include "listing.h"
 #include "names.h"
 #include "output.h"
 #include "positions.h"
@@ -35,8 +36,6 @@
 
 namespace vek {
 
-namespace {
-
 // A directory read, and its entries examined, in a job before its turn:
 // complete only when everything went well (ok); on any failure of the
 // directory itself, when it is big, or when the job ran out of memory, the
@@ -48,22 +47,7 @@ struct Directory_read {
     Examined_entries entries;
 };
 
-// One directory waiting to be listed, or (without a name) the marker that
-// ends the listing of REALNAME's subdirectories.
-struct pending {
-    std::optional<std::string> name;
-    std::optional<std::string> realname;  // shown in the heading instead of name
-    bool command_line_arg;
-    // Read in advance: the job reading the directory and what it read.
-    Worker_pool::Ticket ticket;
-    std::shared_ptr<Directory_read> read;
-};
-
-// A stack: the last directory pushed is listed first.
-std::vector<pending> pending_dirs;
-
-// Whether directory headings are printed.
-bool print_dir_name = true;
+namespace {
 
 using enum Filetype;
 
@@ -96,18 +80,6 @@ Filetype type_of_dirent(const dirent *next) {
     }
 }
 
-// The identity of a directory being listed.
-struct dev_ino {
-    ino_t st_ino;
-    dev_t st_dev;
-};
-
-// The directories from the top of the listing down to the current one, as a
-// set for the loop test and as a stack to know which one a marker ends.
-// Present only with recursion.
-Hash_table *active_dir_set;
-std::vector<dev_ino> dev_ino_obstack;
-
 std::size_t dev_ino_hash(const void *x, std::size_t table_size) {
     return static_cast<const dev_ino *>(x)->st_ino % table_size;
 }
@@ -123,11 +95,11 @@ void dev_ino_free(void *x) {
 }
 
 // True when the directory is already being listed higher up.
-bool visit_dir(dev_t dev, ino_t ino) {
+bool visit_dir(Directory_stack &d, dev_t dev, ino_t ino) {
     auto *ent = static_cast<dev_ino *>(xmalloc(sizeof(dev_ino)));
     ent->st_ino = ino;
     ent->st_dev = dev;
-    void *found = hash_insert(active_dir_set, ent);
+    void *found = hash_insert(d.active_dir_set, ent);
     if (!found) xalloc_die();
     if (found != ent) {
         dev_ino_free(ent);
@@ -136,26 +108,24 @@ bool visit_dir(dev_t dev, ino_t ino) {
     return false;
 }
 
-dev_ino dev_ino_pop() {
-    if (dev_ino_obstack.empty()) abort();
-    dev_ino di = dev_ino_obstack.back();
-    dev_ino_obstack.pop_back();
+dev_ino dev_ino_pop(Directory_stack &d) {
+    if (d.dev_ino_obstack.empty()) abort();
+    dev_ino di = d.dev_ino_obstack.back();
+    d.dev_ino_obstack.pop_back();
     return di;
 }
 
 // Ends the listing of the directory whose marker was just taken.
-void forget_active_dir() {
-    dev_ino di = dev_ino_pop();
-    void *found = hash_delete(active_dir_set, &di);
+void forget_active_dir(Directory_stack &d) {
+    dev_ino di = dev_ino_pop(d);
+    void *found = hash_delete(d.active_dir_set, &di);
     if (!found) abort();
     dev_ino_free(found);
 }
 
-bool first_heading = true;
-
-void print_heading(const char *name, const char *realname) {
-    if (!first_heading) put_counted('\n');
-    first_heading = false;
+void print_heading(Directory_stack &d, const char *name, const char *realname) {
+    if (!d.first_heading) put_counted('\n');
+    d.first_heading = false;
     put_nimbe_margin();
     nimbe_push(subnimbe_obstack);
     quote_name(true, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
@@ -215,29 +185,29 @@ class Directory {
 // With recursion: refuses the directory NAME, identified by DEV and INO,
 // when it is being listed higher up; false, after reporting, when it is
 // not to be listed.
-bool enter_identified(dev_t dev, ino_t ino, const char *name) {
-    if (visit_dir(dev, ino)) {
+bool enter_identified(Directory_stack &d, dev_t dev, ino_t ino, const char *name) {
+    if (visit_dir(d, dev, ino)) {
         flush_stdout();
         error(0, 0, translate("%s: not listing already-listed directory"), quotearg_colon(name));
         set_exit_status(true);
         return false;
     }
-    dev_ino_obstack.push_back({ino, dev});
+    d.dev_ino_obstack.push_back({ino, dev});
     return true;
 }
 
 // Identifies the open directory NAME, then enters it as above.
-bool enter_directory(DIR *dirp, const char *name, bool command_line_arg) {
+bool enter_directory(Directory_stack &d, DIR *dirp, const char *name, bool command_line_arg) {
     struct stat dir_stat;
     const int fd = dirfd(dirp);
     if ((fd >= 0 ? fstat(fd, &dir_stat) : stat(name, &dir_stat)) < 0) {
         file_failure(command_line_arg, translate("cannot determine device and inode of %s"), name);
         return false;
     }
-    return enter_identified(dir_stat.st_dev, dir_stat.st_ino, name);
+    return enter_identified(d, dir_stat.st_dev, dir_stat.st_ino, name);
 }
 
-void widen_reading_in_advance();
+void widen_reading_in_advance(Directory_stack &d);
 
 // The next entry of DIRP that the filters do not hide, or null at the end
 // or (errno set) on an error.
@@ -254,8 +224,8 @@ const dirent *next_listed_entry(DIR *dirp) {
 // it is read; other listings examine the entries when they are all read,
 // and before a reading error is reported, so that every report comes in
 // the order of the entries.
-std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
-                              bool command_line_arg) {
+std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool command_line_arg) {
+    Entry_table &table = l.table;
     std::uintmax_t total_blocks = 0;
     const bool streaming = streams_entries();
     const int fd = dirfd(dirp);
@@ -263,15 +233,11 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
     while (true) {
         const dirent *next = next_listed_entry(dirp);
         if (next) {
-            if (!streaming) {
-                scan.add(next->d_name, type_of_dirent(next));
-            } else {
-                total_blocks +=
-                    gobble_file(table, fd, next->d_name, type_of_dirent(next), false, name);
-                if (!table.cwd_file.empty()) {
-                    print_entry_line(table.widths, &table.cwd_file[0]);
-                    clear_files(table);
-                }
+            scan.add(next->d_name, type_of_dirent(next));
+            if (streaming) {
+                total_blocks += scan.finish();
+                print_entry_line(table.widths, &table.cwd_file[0]);
+                clear_files(table);
             }
         } else if (errno != 0) {
             const int err = errno;
@@ -285,22 +251,11 @@ std::uintmax_t read_directory(Entry_table &table, DIR *dirp, const char *name,
         process_signals();
     }
     total_blocks += scan.finish();
-    if (scan.waits()) widen_reading_in_advance();
+    if (scan.waits()) widen_reading_in_advance(l.dirs);
     return total_blocks;
 }
 
-// Reading in advance, under recursion: directories waiting to be listed
-// are read in jobs, the next to be listed first, while the main thread
-// lists the ones before them. Off when the directories are read in their
-// turn only.
-bool reading_in_advance = false;
-
-// The next directories to be listed that are offered to the workers, at
-// least: twice as many as they may read in advance, so that they have a
-// choice.
-std::size_t directories_offered;
-
-void start_reading_in_advance() {
+void start_reading_in_advance(Directory_stack &d) {
     struct rlimit nofile;
     if (getrlimit(RLIMIT_NOFILE, &nofile) != 0 ||
         (nofile.rlim_cur != RLIM_INFINITY &&
@@ -308,17 +263,17 @@ void start_reading_in_advance() {
         return;
     // With no worker there is nothing to offer until a slow file system
     // widens the reading.
-    directories_offered = 2 * (workers().size() - 1) * tuning::directories_ahead_per_worker;
-    reading_in_advance = true;
+    d.directories_offered = 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker;
+    d.reading_in_advance = true;
 }
 
 // Once a directory turns out to be on a file system whose queries wait,
 // more directories are read in advance at once, each in a job of its own.
-void widen_reading_in_advance() {
+void widen_reading_in_advance(Directory_stack &d) {
     const unsigned width = settings.queries_in_flight;
-    if (!reading_in_advance || width <= workers().size()) return;
-    directories_offered = 2 * (width - 1) * tuning::directories_ahead_per_worker;
-    workers().widen_queue(width, (width - 1) * tuning::directories_ahead_per_worker);
+    if (!d.reading_in_advance || width <= workers().size()) return;
+    d.directories_offered = 2 * (width - 1) * tuning::directories_in_advance_per_worker;
+    workers().widen_queue(width, (width - 1) * tuning::directories_in_advance_per_worker);
 }
 
 // In a job: reads the directory NAME into R, as read_directory would, and
@@ -344,9 +299,10 @@ void read_in_advance(const std::string &name, Directory_read &r) {
 // Offers the workers the next directories to be listed that are not yet
 // offered, the nearest last, so that it is taken first; but not the one to
 // be listed now, which would only be waited for.
-void offer_next_directories() {
+void offer_next_directories(Directory_stack &d) {
+    std::vector<pending> &pending_dirs = d.pending_dirs;
     std::size_t i = pending_dirs.size();
-    for (std::size_t named = 0; i != 0 && named < directories_offered; i--)
+    for (std::size_t named = 0; i != 0 && named < d.directories_offered; i--)
         named += pending_dirs[i - 1].name.has_value();
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
@@ -367,9 +323,9 @@ void settle(pending &p) {
 
 // Stops reading in advance, and waits for the jobs that hold directories
 // open.
-void stop_reading_in_advance() {
-    reading_in_advance = false;
-    for (pending &p : pending_dirs)
+void stop_reading_in_advance(Directory_stack &d) {
+    d.reading_in_advance = false;
+    for (pending &p : d.pending_dirs)
         settle(p);
 }
 
@@ -381,22 +337,23 @@ Directory_read *read_of(pending &p) {
 
 // Opens NAME; when the descriptors run out while the workers hold some,
 // stops reading in advance and tries again.
-DIR *open_directory(const char *name) {
+DIR *open_directory(Directory_stack &d, const char *name) {
     DIR *dirp = opendir(name);
-    if (!dirp && (errno == EMFILE || errno == ENFILE) && reading_in_advance) {
-        stop_reading_in_advance();
+    if (!dirp && (errno == EMFILE || errno == ENFILE) && d.reading_in_advance) {
+        stop_reading_in_advance(d);
         dirp = opendir(name);
     }
     return dirp;
 }
 
-// Takes the entries of the directory NAME read ahead into TABLE, as
+// Takes the entries of the directory NAME read in advance into TABLE, as
 // read_directory would have; returns their total allocated size in 512-byte
 // blocks.
-std::uintmax_t take_read_ahead(Entry_table &table, Directory_read &read, const char *name) {
+std::uintmax_t take_read_in_advance(Entry_table &table, Directory_read &read, const char *name) {
     std::uintmax_t total_blocks = 0;
+    Directory_scan scan(table, -1, name, false);
     for (std::size_t i = 0; i < read.entries.size(); i++) {
-        total_blocks += add_examined_file(table, read.entries, i, name);
+        total_blocks += scan.add_examined(read.entries, i);
         process_signals();
     }
     return total_blocks;
@@ -404,82 +361,89 @@ std::uintmax_t take_read_ahead(Entry_table &table, Directory_read &read, const c
 
 // Lists the directory NAME: its heading, its entries and "total" line, and
 // under recursion queues its subdirectories.  READ is what was read of it
-// ahead, if anything; else it is read now.
-void print_dir(Entry_table &table, const char *name, const char *realname, bool command_line_arg,
+// in advance, if anything; else it is read now.
+void print_dir(Listing &l, const char *name, const char *realname, bool command_line_arg,
                Directory_read *read) {
-    Directory dir(read ? nullptr : open_directory(name));
+    Directory_stack &d = l.dirs;
+    Entry_table &table = l.table;
+    Directory dir(read ? nullptr : open_directory(d, name));
     if (!read && !dir.get()) {
         file_failure(command_line_arg, translate("cannot open directory %s"), name);
         return;
     }
-    if (active_dir_set && !(read ? enter_identified(read->st_dev, read->st_ino, name)
-                                 : enter_directory(dir.get(), name, command_line_arg)))
+    if (d.active_dir_set && !(read ? enter_identified(d, read->st_dev, read->st_ino, name)
+                                   : enter_directory(d, dir.get(), name, command_line_arg)))
         return;
 
-    if (settings.recursive || print_dir_name) print_heading(name, realname);
+    if (settings.recursive || d.print_dir_name) print_heading(d, name, realname);
 
     clear_files(table);
-    const std::uintmax_t total_blocks =
-        read ? take_read_ahead(table, *read, name)
-             : read_directory(table, dir.get(), name, command_line_arg);
+    const std::uintmax_t total_blocks = read ? take_read_in_advance(table, *read, name)
+                                             : read_directory(l, dir.get(), name, command_line_arg);
     if (dir.get() && dir.close() != 0)
         file_failure(command_line_arg, translate("closing directory %s"), name);
 
     sort_files(table);
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
-        if (active_dir_set) queue_directory(nullptr, name, false);
-        extract_dirs_from_files(table, name, command_line_arg, queue_directory);
+        if (d.active_dir_set) queue_directory(d, nullptr, name, false);
+        extract_dirs_from_files(table, name, command_line_arg, queue_into(d));
     }
     if (settings.format == Format::long_format || settings.print_block_size)
         print_total(total_blocks);
-    if (table.cwd_n_used != 0) print_current_files(table);
+    if (table.cwd_n_used != 0) print_current_files(l);
 }
 
 }  // namespace
 
-void queue_directory(const char *name, const char *realname, bool command_line_arg) {
+void queue_directory(Directory_stack &d, const char *name, const char *realname,
+                     bool command_line_arg) {
     pending p;
     if (name) p.name = name;
     if (realname) p.realname = realname;
     p.command_line_arg = command_line_arg;
-    pending_dirs.push_back(std::move(p));
+    d.pending_dirs.push_back(std::move(p));
 }
 
-bool have_pending_dirs() {
-    return !pending_dirs.empty();
+Directory_queue queue_into(Directory_stack &d) {
+    return [&d](const char *name, const char *realname, bool command_line_arg) {
+        queue_directory(d, name, realname, command_line_arg);
+    };
 }
 
-void init_loop_detection() {
-    active_dir_set = hash_initialize(30, nullptr, dev_ino_hash, dev_ino_compare, dev_ino_free);
-    if (!active_dir_set) xalloc_die();
+void init_loop_detection(Directory_stack &d) {
+    d.active_dir_set = hash_initialize(30, nullptr, dev_ino_hash, dev_ino_compare, dev_ino_free);
+    if (!d.active_dir_set) xalloc_die();
 }
 
-void end_loop_detection() {
-    if (!active_dir_set) return;
-    if (hash_get_n_entries(active_dir_set) != 0) abort();
-    hash_free(active_dir_set);
+void end_loop_detection(Directory_stack &d) {
+    if (!d.active_dir_set) return;
+    if (hash_get_n_entries(d.active_dir_set) != 0) abort();
+    hash_free(d.active_dir_set);
+    d.active_dir_set = nullptr;
 }
 
-void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files) {
-    if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) print_dir_name = false;
+void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
+    Directory_stack &d = l.dirs;
+    std::vector<pending> &pending_dirs = d.pending_dirs;
+    if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) d.print_dir_name = false;
 
     // Reading a directory may change its access time, which a listing of
     // access times could show before its turn (through a link to it).
     if (settings.recursive && settings.queries_in_flight > 1 &&
         settings.time_type != Time_type::time_atime)
-        start_reading_in_advance();
+        start_reading_in_advance(d);
     while (!pending_dirs.empty()) {
-        if (reading_in_advance) offer_next_directories();
+        if (d.reading_in_advance) offer_next_directories(d);
         pending next = std::move(pending_dirs.back());
         pending_dirs.pop_back();
-        if (active_dir_set && !next.name) {
-            forget_active_dir();
+        if (d.active_dir_set && !next.name) {
+            forget_active_dir(d);
         } else {
-            print_dir(table, next.name ? next.name->c_str() : nullptr,
+            print_dir(l, next.name ? next.name->c_str() : nullptr,
                       next.realname ? next.realname->c_str() : nullptr, next.command_line_arg,
                       read_of(next));
-            print_dir_name = true;
+            d.print_dir_name = true;
         }
     }
 }

@@ -1,24 +1,73 @@
 // Directory listing: the pending-directory stack, the hidden-name and
 // pattern filters, and the reading and printing of one directory.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "entries.h"
+#include "worker_pool.h"
 
 namespace vek {
 
-struct Entry_table;
+struct Hash_table;
+struct Listing;
+struct Directory_read;
+
+// One directory waiting to be listed, or (without a name) the marker that
+// ends the listing of REALNAME's subdirectories.
+struct pending {
+    std::optional<std::string> name;
+    std::optional<std::string> realname;  // shown in the heading instead of name
+    bool command_line_arg;
+    // Read in advance: the job reading the directory and what it read.
+    Worker_pool::Ticket ticket;
+    std::shared_ptr<Directory_read> read;
+};
+
+// The identity of a directory being listed.
+struct dev_ino {
+    ino_t st_ino;
+    dev_t st_dev;
+};
+
+// The directories still to be listed and those being listed.
+struct Directory_stack {
+    // A stack: the last directory pushed is listed first.
+    std::vector<pending> pending_dirs;
+    bool print_dir_name = true;  // whether directory headings are printed
+    bool first_heading = true;
+    // With recursion: the directories from the top of the listing down to
+    // the current one, as a set for the loop test and as a stack to know
+    // which one a marker ends.
+    Hash_table *active_dir_set = nullptr;
+    std::vector<dev_ino> dev_ino_obstack;
+    // Under recursion, directories waiting to be listed are read in jobs,
+    // the next to be listed first, while the main thread lists the ones
+    // before them; at least this many of the next ones are offered (twice
+    // as many as may be read in advance, so that the workers have a choice).
+    bool reading_in_advance = false;
+    std::size_t directories_offered = 0;
+};
 
 // With recursion: the set of directories being listed, which refuses to
 // enter one of them again; at the end it must be empty.
-void init_loop_detection();
-void end_loop_detection();
+void init_loop_detection(Directory_stack &d);
+void end_loop_detection(Directory_stack &d);
 
 // Pushes a directory to list; a null NAME marks the end of REALNAME's
 // subdirectories for the loop detection.
-void queue_directory(const char *name, const char *realname, bool command_line_arg);
-bool have_pending_dirs();
+void queue_directory(Directory_stack &d, const char *name, const char *realname,
+                     bool command_line_arg);
+// queue_directory into D, for extract_dirs_from_files.
+Directory_queue queue_into(Directory_stack &d);
 
-// Lists every pending directory into TABLE.  CMDLINE_PRINTED says whether
-// entries were printed at the command-line level; N_FILES is the number of
-// operands.
-void list_pending_dirs(Entry_table &table, bool cmdline_printed, int n_files);
+// Lists every pending directory.  CMDLINE_PRINTED says whether entries were
+// printed at the command-line level; N_FILES is the number of operands.
+void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files);
 
 }  // namespace vek

@@ -322,7 +322,7 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
     else
         f->filetype = normal;
 
-    widen_counters(table.widths, table.id_names, *f->stat);
+    widen_columns(table.widths, table.id_names, *f->stat);
     return true;
 }
 
@@ -362,8 +362,8 @@ void drop_unlisted(Entry_table &table) {
 // Adds NAME (found in DIRNAME) of TYPE to the table with what P found, or
 // without status when P is null, reporting what went wrong; a command-line
 // name that could not be examined is not added.  Returns its blocks.
-std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, Probe *p,
-                          bool command_line_arg, const char *dirname) {
+std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type, Probe *p,
+                           bool command_line_arg, const char *dirname) {
     fileinfo f{};
     f.stat = &no_status.status;
     f.filetype = type;
@@ -372,7 +372,7 @@ std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, P
         Joined_name joined(dirname, name);
         if (!finish_entry(table, &f, *p, joined, command_line_arg, &blocks)) {
             if (command_line_arg) return 0;  // not listed
-            widen_counters_for_unknown(table.widths);
+            widen_columns_for_unknown(table.widths);
         }
     }
     append(table, f, name);
@@ -380,16 +380,6 @@ std::uintmax_t add_probed(Entry_table &table, const char *name, Filetype type, P
 }
 
 }  // namespace
-
-std::uintmax_t gobble_file(Entry_table &table, int dir_fd, const char *name, Filetype type,
-                           bool command_line_arg, const char *dirname) {
-    if (!status_needed(type, command_line_arg))
-        return add_probed(table, name, type, nullptr, command_line_arg, dirname);
-    Probe p;
-    Joined_name joined(dirname, name);
-    probe(location_of(dir_fd, name, dirname, joined), joined, command_line_arg, p);
-    return add_probed(table, name, type, &p, command_line_arg, dirname);
-}
 
 // Entries whose system calls run on the worker threads while the directory
 // is still being read, and what those calls found.
@@ -483,21 +473,21 @@ void Directory_scan::take_in_flight() {
     if (!in_flight_) return;
     // Each probe says whether it ran out of memory.
     (void)workers().wait();
-    Examination &x = *in_flight_;
-    take_in(x.indexes.data(), x.probes.data(), x.indexes.size());
+    Examination &sent = *in_flight_;
+    take_in(sent.indexes.data(), sent.probes.data(), sent.indexes.size());
     in_flight_.reset();
 }
 
 void Directory_scan::send_to_workers() {
     take_in_flight();
-    auto x = std::make_unique<Examination>();
-    x->indexes.swap(pending_);
-    prepare_probes(table_, x->indexes.data(), x->indexes.size(), x->names, x->probes);
-    probe_entries(x->names.data(), x->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
-                  x->probes.data(), task_size(), [width = width()](std::size_t tasks, auto task) {
-                      workers().start(tasks, task, width);
-                  });
-    in_flight_ = std::move(x);
+    auto sent = std::make_unique<Examination>();
+    sent->indexes.swap(pending_);
+    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
+    probe_entries(
+        sent->names.data(), sent->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
+        sent->probes.data(), task_size(),
+        [width = width()](std::size_t tasks, auto task) { workers().start(tasks, task, width); });
+    in_flight_ = std::move(sent);
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
@@ -509,7 +499,7 @@ void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::s
             f->name = nullptr;  // not listed
             dropped_ = true;
         } else {
-            widen_counters_for_unknown(table_.widths);
+            widen_columns_for_unknown(table_.widths);
         }
     }
 }
@@ -520,8 +510,8 @@ std::uintmax_t Directory_scan::finish() {
     // Where the queries wait, any two are worth having in flight at once.
     const bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
-    std::vector<const char *> names;
-    std::vector<Probe> probes;
+    std::vector<const char *> &names = part_names_;
+    std::vector<Probe> &probes = part_probes_;
     for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
         const std::size_t part = std::min(tuning::examine_while_reading, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
@@ -566,10 +556,9 @@ void Examined_entries::examine(int dir_fd, const char *dirname) {
     }
 }
 
-std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
-                                 const char *dirname) {
+std::uintmax_t Directory_scan::add_examined(Examined_entries &entries, std::size_t i) {
     const Examined_entries::Item &item = entries.items_[i];
-    return add_probed(table, item.name, item.type, item.probe, false, dirname);
+    return gobble_file(table_, item.name, item.type, item.probe, false, dirname_.c_str());
 }
 
 void sort_files(Entry_table &table) {
@@ -583,7 +572,7 @@ void sort_files(Entry_table &table) {
 }
 
 void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
-                             Directory_queue queue) {
+                             const Directory_queue &queue) {
     std::vector<fileinfo *> &v = table.sorted_file;
     for (std::size_t i = table.cwd_n_used; i-- != 0;) {
         const fileinfo *f = v[i];

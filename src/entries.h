@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,23 +140,17 @@ struct Entry_table {
     Arena statuses;     // status records
 };
 
-// Adds NAME (found in the directory DIRNAME open on DIR_FD, or "" and -1
-// for command-line names) to the table, examining it now when the output
-// needs its status.  Returns its allocated size in 512-byte blocks, or 0
-// when no status was fetched.  A command-line name that cannot be examined
-// is reported and not added.
-std::uintmax_t gobble_file(Entry_table &table, int dir_fd, const char *name, Filetype type,
-                           bool command_line_arg, const char *dirname);
-
 struct Examination;
 struct Probe;
+class Examined_entries;
 
-// The entries of one directory, or of the command line, on their way into
-// the table: added as they are read, their status calls made on the worker
-// threads while more are read (or at the end, shared out when there are
-// many), and taken in by finish() with every report and width exactly as
-// gobble_file would have made them one by one.  Until finish() the entries
-// are incomplete: nothing else may read the table.  Owned by the loop that
+// The one way into the table: the entries of one directory, or of the
+// command line, added as they are read, their status fetched only when the
+// output needs it. The status calls are made on the worker threads while
+// more are read (or at the end, shared out when there are many), and
+// finish() takes them in with every report and width exactly as examining
+// them one by one would have made them.  Until finish() the entries are
+// incomplete: nothing else may read the table.  Owned by the loop that
 // reads the directory; its destructor waits for the calls in flight.
 class Directory_scan {
   public:
@@ -166,6 +161,10 @@ class Directory_scan {
     Directory_scan &operator=(const Directory_scan &) = delete;
 
     void add(const char *name, Filetype type);
+    // Adds entry I of ENTRIES, read and examined in advance in this
+    // directory, with the reports its examination calls for; returns its
+    // allocated size in 512-byte blocks.
+    std::uintmax_t add_examined(Examined_entries &entries, std::size_t i);
     // Examines what is left and drops the command-line names that cannot be
     // examined. Returns the entries' allocated size in 512-byte blocks.
     std::uintmax_t finish();
@@ -192,6 +191,9 @@ class Directory_scan {
     const bool command_line_arg_;
     std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
     std::unique_ptr<Examination> in_flight_;
+    // The part finish() examines, kept for the next call.
+    std::vector<const char *> part_names_;
+    std::vector<Probe> part_probes_;
     std::uintmax_t blocks_ = 0;
     bool dropped_ = false;  // a command-line name could not be examined
     bool waits_known_ = false;
@@ -221,19 +223,11 @@ class Examined_entries {
         Filetype type;
         Probe *probe;  // null when the status is not needed
     };
-    friend std::uintmax_t add_examined_file(Entry_table &, Examined_entries &, std::size_t,
-                                            const char *);
+    friend class Directory_scan;
     std::vector<Item> items_;
     std::vector<Probe> probes_;
     Arena names_;
 };
-
-// Adds entry I of ENTRIES, examined in DIRNAME, to the table as a scan
-// would have, with the same reports, in the same order when the entries
-// are added in theirs; returns its allocated size in 512-byte blocks, or 0
-// when no status was fetched.
-std::uintmax_t add_examined_file(Entry_table &table, Examined_entries &entries, std::size_t i,
-                                 const char *dirname);
 
 // Orders the entries into sorted_file; also needed when no order is asked
 // for, because it builds the vector.
@@ -244,9 +238,10 @@ void sort_files(Entry_table &table);
 // (arg_directory) from the display order.  DIRNAME is null at the
 // command-line level, else the directory just read: its "." and ".." are
 // not handed on, and the others are named through it.
-using Directory_queue = void (*)(const char *name, const char *realname, bool command_line_arg);
+using Directory_queue =
+    std::function<void(const char *name, const char *realname, bool command_line_arg)>;
 void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
-                             Directory_queue queue);
+                             const Directory_queue &queue);
 
 // Empties the table, releasing every entry's strings and status.
 void clear_files(Entry_table &table);

@@ -19,7 +19,6 @@
 #include "gettime.h"
 #include "human.h"
 #include "imaxtostr.h"
-#include "localcharset.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -36,10 +35,6 @@
 namespace vek {
 
 namespace {
-
-// The clock as last read; starts at a marker that makes the first time
-// stamp read it.
-struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
 
 constexpr std::size_t MAX_MON_WIDTH = 5;
 // Room for the longest month name of any locale, after alignment.
@@ -528,8 +523,9 @@ void put_long_line(const Line_context &c, const fileinfo *f, const struct timesp
     put_name_and_target<Names>(line.length() - start, f);
 }
 
-// F's line, written on the main thread as the clock moves line by line.
-void print_long_format(const Line_context &c, const fileinfo *f) {
+// F's line, written on the main thread as the clock CURRENT_TIME moves line
+// by line.
+void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time) {
     catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
     put_long_line<Names_on_main_thread>(c, f, current_time,
@@ -554,8 +550,9 @@ bool uses_line_pipeline(std::size_t n) {
 // takes a lock that the workers would queue on) and writes wave k-1.
 class Line_pipeline {
   public:
-    explicit Line_pipeline(const Entry_table &t)
+    Line_pipeline(const Entry_table &t, struct timespec &current_time)
         : t_(t),
+          current_time_(current_time),
           context_{t.widths, t.id_names, time_width()},
           n_(t.cwd_n_used),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
@@ -565,10 +562,10 @@ class Line_pipeline {
     void run() {
         settle(workers().run(tasks_of(0), gather(0)));
         if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
-        convert(stamps_of(0));
+        convert(stamps_of(0), current_time_);
         for (std::size_t wave = 0; wave < waves_; wave++) {
             start_format_and_gather(wave);
-            if (wave + 1 < waves_) convert(stamps_of(wave + 1));
+            if (wave + 1 < waves_) convert(stamps_of(wave + 1), current_time_);
             if (wave > 0) write(wave - 1, tasks_of(wave - 1));
             const Worker_pool::Outcome outcome = workers().wait();
             if (!outcome.ok()) {
@@ -624,9 +621,9 @@ class Line_pipeline {
         };
     }
 
-    // Convert: the gathered stamps of W, moving the clock as catch_up would
-    // for each line.
-    static void convert(Stamps &w) {
+    // Convert: the gathered stamps of W, moving the clock CURRENT_TIME as
+    // catch_up would for each line.
+    static void convert(Stamps &w, struct timespec &current_time) {
         w.first_clock = current_time;
         w.clock_moves.clear();
         for (std::size_t i = 0; i < w.stamps.size(); i++) {
@@ -691,6 +688,7 @@ class Line_pipeline {
     }
 
     const Entry_table &t_;
+    struct timespec &current_time_;
     const Line_context context_;
     const std::size_t n_;
     const std::size_t tasks_;
@@ -702,18 +700,15 @@ class Line_pipeline {
 
 }  // namespace
 
-void print_long_lines(const Entry_table &t) {
+void print_long_lines(const Entry_table &t, struct timespec &current_time) {
     if (uses_line_pipeline(t.cwd_n_used)) {
-        // The character set, which quoting may ask for, is looked up here,
-        // on the main thread, before any job quotes a name.
-        locale_charset();
-        Line_pipeline(t).run();
+        Line_pipeline(t, current_time).run();
         return;
     }
     const Line_context c{t.widths, t.id_names, time_width()};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
-        print_long_format(c, t.sorted_file[i]);
+        print_long_format(c, t.sorted_file[i], current_time);
         put_counted('\n');
     }
 }

@@ -22,9 +22,10 @@ inline constexpr std::size_t frill_bufsize =
 
 struct Entry_table;
 
-// Writes the lines of T's sorted entries; those of a big table are
-// formatted on the worker threads (the same text as one by one).
-void print_long_lines(const Entry_table &t);
+// Writes the lines of T's sorted entries, CURRENT_TIME being the clock as
+// last read; those of a big table are formatted on the worker threads (the
+// same text as one by one).
+void print_long_lines(const Entry_table &t, struct timespec &current_time);
 
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);

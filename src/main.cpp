@@ -14,6 +14,7 @@
 #include "entries.h"
 #include "exit_status.h"
 #include "exitfail.h"
+#include "listing.h"
 #include "options.h"
 #include "output.h"
 #include "positions.h"
@@ -34,17 +35,16 @@ int main(int argc, char **argv) {
     init_output();
 
     const int i = set_up_settings(argc, argv);
-    if (settings.recursive) init_loop_detection();
+    Listing listing;
+    Entry_table &table = listing.table;
+    if (settings.recursive) init_loop_detection(listing.dirs);
 
-    Entry_table table;
     const int n_files = argc - i;
-    if (n_files == 0) {
-        if (settings.immediate_dirs)
-            gobble_file(table, -1, ".", Filetype::directory, true, "");
-        else
-            queue_directory(".", nullptr, true);
+    if (n_files == 0 && !settings.immediate_dirs) {
+        queue_directory(listing.dirs, ".", nullptr, true);
     } else {
         Directory_scan operands(table, -1, "", true);
+        if (n_files == 0) operands.add(".", Filetype::directory);
         for (int j = i; j < argc; j++)
             operands.add(argv[j], Filetype::unknown);
         operands.finish();
@@ -53,18 +53,18 @@ int main(int argc, char **argv) {
     if (table.cwd_n_used != 0) {
         sort_files(table);
         if (!settings.immediate_dirs)
-            extract_dirs_from_files(table, nullptr, true, queue_directory);
+            extract_dirs_from_files(table, nullptr, true, queue_into(listing.dirs));
     }
 
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {
-        print_current_files(table);
-        if (have_pending_dirs()) put_counted('\n');
+        print_current_files(listing);
+        if (!listing.dirs.pending_dirs.empty()) put_counted('\n');
     }
-    list_pending_dirs(table, cmdline_printed, n_files);
-    end_colour();
+    list_pending_dirs(listing, cmdline_printed, n_files);
+    end_color();
 
     if (settings.nimbe) print_nimbe_trailer();
-    end_loop_detection();
+    end_loop_detection(listing.dirs);
     return exit_status;
 }

@@ -421,6 +421,9 @@ void derive_quoting_options(Decoding &d) {
     s.dirname_quoting_options = {};
     set_quoting_style(&s.dirname_quoting_options, d.style);
     set_char_quoting(&s.dirname_quoting_options, ':', 1);
+    // Names may be quoted in jobs, which look nothing up in the locale.
+    resolve_quote_marks(&s.filename_quoting_options);
+    resolve_quote_marks(&s.dirname_quoting_options);
 }
 
 // -c and -u sort by their time stamp unless an order was asked for or the
@@ -488,7 +491,7 @@ void complete_settings(Settings &s) {
 int set_up_settings(int argc, char **argv) {
     Settings s;
     const int first_operand = decode_switches(argc, argv, s);
-    start_colour(s);
+    start_color(s);
     complete_settings(s);
     install_settings(std::move(s));
     return first_operand;

@@ -16,9 +16,8 @@ namespace vek {
 // Bytes of listing text written to standard output so far.
 extern std::size_t nimbe_pos;
 
-// While set, listing text goes into this buffer instead (uncounted: lines
-// are formatted ahead on worker threads only when no position record is
-// kept).
+// While set, listing text goes into this buffer instead, uncounted: a job
+// formats long lines so only when no position record is kept.
 extern thread_local std::string *captured_output;
 
 // Sends this thread's listing text to TEXT for the capture's lifetime.

@@ -27,7 +27,7 @@ constexpr std::size_t examine_while_reading = small ? 8 : 4096;
 // Directories read in advance under recursion: at most this many for each
 // worker taken and not yet listed, each of at most so many entries (a
 // bigger one is read again in its turn, its status calls shared out).
-constexpr std::size_t directories_ahead_per_worker = small ? 2 : 8;
+constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
@@ -51,8 +51,9 @@ constexpr unsigned most_queries_in_flight = 64;
 constexpr unsigned threads_worth_starting = 8;
 constexpr std::size_t max_threads = 1024;
 
-// How far ahead of the loops over entries the processor is asked to fetch
-// an entry and its name.
+// The step of a loop over entries in display order: how far on the
+// processor is asked to fetch an entry and its name, far enough for a fetch
+// to come in.
 constexpr std::size_t prefetch_step = 8;
 
 }  // namespace vek::tuning

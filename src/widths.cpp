@@ -61,7 +61,7 @@ void Id_names::note_group(gid_t g) {
     note(groups_, g, getgroup);
 }
 
-void widen_counters(Column_widths &w, Id_names &ids, const file_status &st) {
+void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
     const Settings &s = settings;
     const bool long_format = s.format == Format::long_format;
 
@@ -96,7 +96,7 @@ void widen_counters(Column_widths &w, Id_names &ids, const file_status &st) {
         w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.st_ino()));
 }
 
-void widen_counters_for_unknown(Column_widths &w) {
+void widen_columns_for_unknown(Column_widths &w) {
     const Settings &s = settings;
     if (s.print_inode) w.inode_number_width = std::max(w.inode_number_width, 1);
     if (s.print_block_size) w.block_size_width = std::max(w.block_size_width, 1);

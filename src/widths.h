@@ -59,10 +59,10 @@ class Id_names {
 };
 
 // Widens W for an entry with status ST, noting its ids in IDS.
-void widen_counters(Column_widths &w, Id_names &ids, const file_status &st);
+void widen_columns(Column_widths &w, Id_names &ids, const file_status &st);
 // Widens W for an entry without status, which shows "?" in each leading
 // column.
-void widen_counters_for_unknown(Column_widths &w);
+void widen_columns_for_unknown(Column_widths &w);
 
 template <typename Id>
 Id_column Id_names::find(const Columns<Id> &columns, Id id) {

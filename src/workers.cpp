@@ -22,7 +22,7 @@ Worker_pool &workers() {
         const unsigned threads = settings.threads;
         // Never destroyed: the process may end while a job runs, and the
         // threads are only stopped then.
-        pool = new Worker_pool(threads, (threads - 1) * tuning::directories_ahead_per_worker,
+        pool = new Worker_pool(threads, (threads - 1) * tuning::directories_in_advance_per_worker,
                                settings.queries_in_flight);
         atexit(stop_workers);
     }

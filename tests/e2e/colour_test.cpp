@@ -252,31 +252,31 @@ TEST(ColourConfig, EscapesInValues) {
     Fixture fx;
     fx.dir("d");
     // The listing of d with SEQ as its colour sequence.
-    auto in_dir_colour = [](const std::string &seq) { return R + "\033[" + seq + "md" + R + "\n"; };
+    auto in_dir_color = [](const std::string &seq) { return R + "\033[" + seq + "md" + R + "\n"; };
     expect_cases(
         coloured(fx),
         {
-            colors("di=01;31", in_dir_colour("01;31")),
-            colors("di=\\e[7", in_dir_colour("\033[7")),
-            colors("di=\\E", in_dir_colour("E")),
-            colors("di=^[[7", in_dir_colour("\033[7")),
-            colors("di=\\x1b;1", in_dir_colour("\033;1")),
-            colors("di=\\X1B;1", in_dir_colour("\033;1")),
-            colors("di=\\033;1", in_dir_colour("\033;1")),
-            colors("di=\\x1b1", in_dir_colour("\xb1")),  // any number of digits, modulo 256
-            colors("di=\\401", in_dir_colour("\x01")),
-            colors("di=\\xg", in_dir_colour("\0g"s)),
-            colors("di=\\x", in_dir_colour("\0"s)),
-            colors("di=a\\:b", in_dir_colour("a:b")),
-            colors("di=a=b", in_dir_colour("a=b")),
-            colors("di=^?x", in_dir_colour("\x7f"
+            colors("di=01;31", in_dir_color("01;31")),
+            colors("di=\\e[7", in_dir_color("\033[7")),
+            colors("di=\\E", in_dir_color("E")),
+            colors("di=^[[7", in_dir_color("\033[7")),
+            colors("di=\\x1b;1", in_dir_color("\033;1")),
+            colors("di=\\X1B;1", in_dir_color("\033;1")),
+            colors("di=\\033;1", in_dir_color("\033;1")),
+            colors("di=\\x1b1", in_dir_color("\xb1")),  // any number of digits, modulo 256
+            colors("di=\\401", in_dir_color("\x01")),
+            colors("di=\\xg", in_dir_color("\0g"s)),
+            colors("di=\\x", in_dir_color("\0"s)),
+            colors("di=a\\:b", in_dir_color("a:b")),
+            colors("di=a=b", in_dir_color("a=b")),
+            colors("di=^?x", in_dir_color("\x7f"
                                            "x")),
-            colors("di=^@^a^~", in_dir_colour("\0\x01\x1e"s)),
-            colors("di=\\a\\b\\f\\n\\r\\t\\v\\?\\_", in_dir_colour("\a\b\f\n\r\t\v\x7f ")),
-            colors("di=\\q\\\\\\^\\=", in_dir_colour("q\\^=")),
-            colors("::di=01;31::", in_dir_colour("01;31")),
-            colors("di=1:di=2", in_dir_colour("2")),
-            colors("di=", in_dir_colour("")),
+            colors("di=^@^a^~", in_dir_color("\0\x01\x1e"s)),
+            colors("di=\\a\\b\\f\\n\\r\\t\\v\\?\\_", in_dir_color("\a\b\f\n\r\t\v\x7f ")),
+            colors("di=\\q\\\\\\^\\=", in_dir_color("q\\^=")),
+            colors("::di=01;31::", in_dir_color("01;31")),
+            colors("di=1:di=2", in_dir_color("2")),
+            colors("di=", in_dir_color("")),
         });
 }
 

@@ -1,8 +1,10 @@
 // A file system whose every status, ACL and link query waits (the
 // slow_queries shim) lists exactly as one that answers at once: output,
-// messages and status, whatever the number of threads the waits make the
-// program choose, with entries it may not read, dangling links, and entries
-// that vanish while they are being examined.
+// messages and status, whatever the number of threads and of queries in
+// flight the program chooses, with entries it may not read, dangling links,
+// and entries that vanish while they are being examined. The shim also
+// makes the file system's type one that answers over the network, so that
+// the program keeps as many queries in flight as it would there.
 #include <sys/xattr.h>
 
 #include <cstdint>
@@ -17,7 +19,10 @@ namespace {
 
 // The entries removed when first queried, and those removed between their
 // status and their ACL or link query: each one's Nth query finds it gone.
+// Under recursion a directory may be opened ahead, before its status is
+// asked for, so there only files and links vanish.
 const char *const removals = "gone-file:1,gone-dir:1,gone-acl:2,gone-link:2";
+const char *const recursive_removals = "gone-file:1,gone-acl:2,gone-link:2";
 
 // An access ACL that grants user 1000 reading, beyond the permission bits.
 void give_acl(const std::string &path) {
@@ -87,37 +92,50 @@ TEST(SlowFileSystem, ListsAsWithoutWaiting) {
     }
     struct Case {
         std::vector<std::string> args;
+        const char *removed;
         // What the listing must report, so that it is known to have met the
         // unreadable and the vanished entries.
         std::vector<std::string> reported;
     } const cases[] = {
-        {{"-l"}, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
-        {{"-lR"}, {"t/gone-file", "t/gone-acl", "t/gone-link", "t/closed", "t/blind/"}},
-        {{"-lRL"}, {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
-        {{"--color=always"}, {"t/gone-file", "t/gone-dir"}},
-        {{"-1", "-R"}, {"t/closed"}},
+        {{"-l"}, removals, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
+        {{"-lR"},
+         recursive_removals,
+         {"t/gone-file", "t/gone-acl", "t/gone-link", "t/closed", "t/blind/"}},
+        {{"-lRL"},
+         recursive_removals,
+         {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
+        {{"--color=always"}, removals, {"t/gone-file", "t/gone-dir"}},
+        {{"-1", "-R"}, recursive_removals, {"t/closed"}},
     };
-    const auto list = [](const std::vector<std::string> &args, const char *delay_us,
-                         const char *threads) {
+    // The type of a FUSE file system.
+    const std::string remote = "0x65735546";
+    const auto list = [](const Case &c, const char *delay_us, const char *threads,
+                         const std::string &fs_type = {}) {
         Fixture fx;
         make_tree(fx);
         Command spec = with_shim(vek_unprivileged(fx), "slow_queries");
-        spec.env("VEK_QUERY_DELAY_US", delay_us).env("VEK_QUERY_REMOVE", removals);
+        spec.env("VEK_QUERY_DELAY_US", delay_us).env("VEK_QUERY_REMOVE", c.removed);
+        if (!fs_type.empty()) spec.env("VEK_QUERY_FS_TYPE", fs_type);
         if (threads)
             spec.env("VEK_THREADS", threads);
         else
             spec.unset("VEK_THREADS");
-        return run(spec.args(args).arg("t"));
+        return run(spec.args(c.args).arg("t"));
     };
     for (const auto &c : cases) {
-        const Result at_once = list(c.args, "0", "1");
+        const Result at_once = list(c, "0", "1");
         const std::string what = testing::PrintToString(c.args);
         EXPECT_NE(std::string::npos, at_once.out.find("f19")) << what << at_once;
         for (const auto &name : c.reported)
             EXPECT_NE(std::string::npos, at_once.err.find(name)) << what << " " << name << at_once;
-        for (const char *threads : {static_cast<const char *>(nullptr), "1", "8"}) {
-            const Result slow = list(c.args, "1000", threads);
-            const std::string label = what + " threads " + (threads ? threads : "unset");
+        struct Run {
+            const char *threads;  // null: VEK_THREADS unset
+            std::string fs_type;  // empty: the real one
+        } const runs[] = {{nullptr, remote}, {nullptr, ""}, {"1", remote}, {"8", remote}};
+        for (const auto &way : runs) {
+            const Result slow = list(c, "1000", way.threads, way.fs_type);
+            const std::string label = what + " threads " + (way.threads ? way.threads : "unset") +
+                                      " type " + (way.fs_type.empty() ? "real" : way.fs_type);
             EXPECT_BYTES_EQ(at_once.out, slow.out) << label;
             EXPECT_BYTES_EQ(at_once.err, slow.err) << label;
             EXPECT_EQ(at_once.status, slow.status) << label << slow;

@@ -12,6 +12,9 @@
 //       queries of one entry come in a fixed order (status, then ACL, then
 //       link), so N picks which of them finds the entry gone, whatever the
 //       wait and the number of threads.
+//   VEK_QUERY_FS_TYPE=N   fstatfs and statfs report the file system type N
+//       (decimal, or hexadecimal after 0x), such as 0x65735546 for FUSE, so
+//       that the program takes the file system for one that makes it wait
 //
 // The queries: stat, lstat, fstat, fstatat (and their *64 names), statx,
 // getxattr, lgetxattr, fgetxattr, listxattr, llistxattr, flistxattr,
@@ -27,6 +30,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -45,6 +49,8 @@
 namespace {
 
 long delay_us = 2000;
+bool fake_type;
+unsigned long fs_type;
 
 // One entry to remove: its name (not NUL-terminated: it ends at a comma or
 // a colon of the variable), the query that removes it and the queries seen.
@@ -64,6 +70,21 @@ unsigned long number(const char **s) {
     for (; **s >= '0' && **s <= '9'; ++*s)
         n = n * 10 + static_cast<unsigned long>(**s - '0');
     return n;
+}
+
+// A decimal number, or a hexadecimal one after 0x.
+unsigned long any_number(const char *s) {
+    if (s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return number(&s);
+    unsigned long n = 0;
+    for (s += 2;; s++) {
+        const char c = *s;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return n;
+        n = n * 16 + static_cast<unsigned long>(digit);
+    }
 }
 
 void read_removals(const char *v) {
@@ -111,6 +132,10 @@ Real<ssize_t (*)(int, char *, std::size_t)> real_flistxattr{"flistxattr"};
 Real<ssize_t (*)(const char *, char *, std::size_t)> real_readlink{"readlink"};
 Real<ssize_t (*)(int, const char *, char *, std::size_t)> real_readlinkat{"readlinkat"};
 Real<long (*)(long, ...)> real_syscall{"syscall"};
+Real<int (*)(int, struct statfs *)> real_fstatfs{"fstatfs"};
+Real<int (*)(int, struct statfs64 *)> real_fstatfs64{"fstatfs64"};
+Real<int (*)(const char *, struct statfs *)> real_statfs{"statfs"};
+Real<int (*)(const char *, struct statfs64 *)> real_statfs64{"statfs64"};
 
 __attribute__((constructor)) void start() {
     if (const char *v = getenv("VEK_QUERY_DELAY_US")) {
@@ -118,11 +143,23 @@ __attribute__((constructor)) void start() {
         delay_us = static_cast<long>(number(&p));
     }
     read_removals(getenv("VEK_QUERY_REMOVE"));
+    if (const char *v = getenv("VEK_QUERY_FS_TYPE"); v && *v) {
+        fake_type = true;
+        fs_type = any_number(v);
+    }
     real_stat.get(), real_lstat.get(), real_stat64.get(), real_lstat64.get();
     real_fstat.get(), real_fstat64.get(), real_fstatat.get(), real_fstatat64.get();
     real_statx.get(), real_getxattr.get(), real_lgetxattr.get(), real_fgetxattr.get();
     real_listxattr.get(), real_llistxattr.get(), real_flistxattr.get();
     real_readlink.get(), real_readlinkat.get(), real_syscall.get();
+    real_fstatfs.get(), real_fstatfs64.get(), real_statfs.get(), real_statfs64.get();
+}
+
+// The answer of a statfs call, with the chosen type.
+template <typename Fs>
+int typed(int result, Fs *fs) {
+    if (result == 0 && fake_type) fs->f_type = static_cast<decltype(fs->f_type)>(fs_type);
+    return result;
 }
 
 bool last_component_is(const char *path, const Removal &r) {
@@ -236,6 +273,22 @@ ssize_t readlink(const char *path, char *buffer, std::size_t size) {
 ssize_t readlinkat(int dir_fd, const char *file, char *buffer, std::size_t size) {
     query(dir_fd, file);
     return real_readlinkat.get()(dir_fd, file, buffer, size);
+}
+
+int fstatfs(int fd, struct statfs *fs) {
+    return typed(real_fstatfs.get()(fd, fs), fs);
+}
+
+int fstatfs64(int fd, struct statfs64 *fs) {
+    return typed(real_fstatfs64.get()(fd, fs), fs);
+}
+
+int statfs(const char *path, struct statfs *fs) {
+    return typed(real_statfs.get()(path, fs), fs);
+}
+
+int statfs64(const char *path, struct statfs64 *fs) {
+    return typed(real_statfs64.get()(path, fs), fs);
 }
 
 // Every kernel call takes at most six arguments, each passed as a long.

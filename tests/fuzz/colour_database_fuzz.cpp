@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     vek::Colour_scheme scheme;
     vek::Database_error error{};
-    if (!vek::read_colour_database(text, {term, colorterm}, &scheme, &error)) {
+    if (!vek::read_color_database(text, {term, colorterm}, &scheme, &error)) {
         const std::vector<std::string> lines = lines_of(text);
         check(error.line >= 1 && error.line <= lines.size(), "the error names a line of the text",
               {{"text", text}});

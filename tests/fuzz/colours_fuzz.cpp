@@ -68,7 +68,7 @@ bool parse(const std::string &value, bool *referent) {
     setenv("VEK_COLORS", value.c_str(), 1);
     vek::Settings s;
     s.print_with_color = true;
-    vek::start_colour(s);
+    vek::start_color(s);
     *referent = s.color_symlink_as_referent;
     return s.print_with_color;
 }
@@ -98,14 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool link_target = after[vek::C_LINK].set && after[vek::C_LINK].bytes == "target";
         check(referent == link_target, "ln=target and nothing else colours links by target",
               {{"value", value}});
-        vek::forget_colour_configuration();
+        vek::forget_color_configuration();
         bool again_referent = false;
         const std::string canonical = spelled(after);
         check(parse(canonical, &again_referent) && snapshot() == after,
               "the table read back from its canonical spelling is the same",
               {{"value", value}, {"canonical", canonical}});
     }
-    vek::forget_colour_configuration();
+    vek::forget_color_configuration();
     check(snapshot() == builtin, "the built-in table is put back", {{"value", value}});
     unsetenv("VEK_COLORS");
     return 0;

@@ -181,7 +181,7 @@ struct Trial {
     bool terminal = false;
     unsigned short cols = 80;
     int signal = 0;
-    bool default_colours = true;
+    bool default_colors = true;
     std::string description;
 };
 
@@ -273,7 +273,7 @@ class Generator {
         if (pick(0, 4) == 0)
             r.env.emplace_back("TZ", pick_of({"UTC", "Asia/Kolkata", "EST5EDT", "bogus"}));
         if (pick(0, 3) == 0) {
-            r.default_colours = false;
+            r.default_colors = false;
             r.env.emplace_back("VEK_COLORS", pick_of({"di=01;31:*.txt=32:ln=target", "zz=1",
                                                       "lc=\\e[1;:rc=m:ec=\\e[0m", "no=07:fi=00",
                                                       "*.tar.gz=^[[5m:mi=31:or=41", "di"}));
@@ -339,7 +339,7 @@ std::string judge(const Trial &run, const Result &r) {
     if (r.signaled && r.signal != run.signal) return "killed by signal " + std::to_string(r.signal);
     if (!r.signaled && (r.status < 0 || r.status > 2))
         return "exit status " + std::to_string(r.status);
-    if (run.terminal && run.default_colours) {
+    if (run.terminal && run.default_colors) {
         const std::string last = last_rendition(r.out);
         if (!last.empty() && last != "\x1b[0m" && last != "\x1b[m") return "terminal left coloured";
     }

@@ -14,7 +14,7 @@ const Terminal kXterm = {"xterm-256color", nullptr};
 std::string value_of(std::string_view db, const Terminal &t = kXterm) {
     Colour_scheme scheme;
     Database_error error{};
-    EXPECT_TRUE(read_colour_database(db, t, &scheme, &error))
+    EXPECT_TRUE(read_color_database(db, t, &scheme, &error))
         << db << ": line " << error.line << ": " << error.word;
     return vek_colors_value(scheme);
 }
@@ -115,7 +115,7 @@ TEST(ColourDatabase, Errors) {
     for (const Case &c : cases) {
         Colour_scheme scheme;
         Database_error error{};
-        EXPECT_FALSE(read_colour_database(c.db, kXterm, &scheme, &error)) << c.db;
+        EXPECT_FALSE(read_color_database(c.db, kXterm, &scheme, &error)) << c.db;
         EXPECT_EQ(c.line, error.line) << c.db;
         EXPECT_EQ(c.problem, error.problem) << c.db;
         EXPECT_EQ(c.word, error.word) << c.db;
@@ -127,7 +127,7 @@ TEST(ColourDatabase, Errors) {
 TEST(ColourDatabase, BuiltInDatabaseHasVeksDefaults) {
     Colour_scheme scheme;
     Database_error error{};
-    ASSERT_TRUE(read_colour_database(builtin_colour_database, kXterm, &scheme, &error))
+    ASSERT_TRUE(read_color_database(builtin_color_database, kXterm, &scheme, &error))
         << "line " << error.line;
     for (std::size_t slot = 0; slot < scheme.slots.size(); slot++) {
         const bin_str &builtin = builtin_indicators[slot];
@@ -145,11 +145,11 @@ TEST(ColourDatabase, BuiltInDatabaseHasVeksDefaults) {
         EXPECT_NE(std::find(suffixes.begin(), suffixes.end(), kind), suffixes.end()) << kind;
 
     Colour_scheme dumb;
-    ASSERT_TRUE(read_colour_database(builtin_colour_database, {"dumb", nullptr}, &dumb, &error));
+    ASSERT_TRUE(read_color_database(builtin_color_database, {"dumb", nullptr}, &dumb, &error));
     EXPECT_TRUE(dumb.rules.empty());
     EXPECT_EQ(scheme.slots, dumb.slots);
     EXPECT_FALSE(
-        read_colour_database(builtin_colour_database, {"dumb", "truecolor"}, &dumb, &error) &&
+        read_color_database(builtin_color_database, {"dumb", "truecolor"}, &dumb, &error) &&
         dumb.rules.empty());
 }
 

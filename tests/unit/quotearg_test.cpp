@@ -219,8 +219,18 @@ TEST_F(Quotearg, LocaleQuotesFollowTheCharacterSet) {
         if (!setlocale(LC_ALL, c.locale)) GTEST_SKIP() << "no " << c.locale << " locale";
         quoting_options o = make_options(c.style);
         EXPECT_EQ(quote_buffer(o, "x"), c.expected) << c.locale;
+        // Marks resolved in the locale keep quoting as there after it has
+        // changed: quoting with them looks nothing up.
+        quoting_options resolved = make_options(c.style);
+        resolve_quote_marks(&resolved);
+        setlocale(LC_ALL, strcmp(c.locale, "C") == 0 ? "C.UTF-8" : "C");
+        EXPECT_EQ(quote_buffer(resolved, "x"), c.expected) << c.locale;
         setlocale(LC_ALL, "C");
     }
+    // Other styles keep no marks.
+    quoting_options shell = make_options(shell_quoting_style);
+    resolve_quote_marks(&shell);
+    EXPECT_EQ(shell.left_quote, nullptr);
 }
 
 TEST_F(Quotearg, AliasFileNamesTheCharacterSet) {
