@@ -24,29 +24,114 @@ using namespace vek;
 
 const char *const program_names[] = {"vek", VEK_PROGRAM_NAME_2, VEK_PROGRAM_NAME_3};
 
+// What each keyword means, in a few words, for the shells that show a
+// description beside each word (zsh and fish). Every word of the tables
+// needs one; a "posix-" word is described by the word it is made from.
+struct Word_description {
+    const char *word;
+    const char *description;
+};
+const Word_description format_descriptions[] = {
+    {"verbose", "long listing format (-l)"},      {"long", "long listing format (-l)"},
+    {"commas", "names separated by commas (-m)"}, {"horizontal", "columns filled across (-x)"},
+    {"across", "columns filled across (-x)"},     {"vertical", "columns filled downwards (-C)"},
+    {"single-column", "one name per line (-1)"},  {nullptr, nullptr},
+};
+const Word_description sort_descriptions[] = {
+    {"none", "directory order (-U)"},
+    {"time", "by time, newest first (-t)"},
+    {"size", "by size, largest first (-S)"},
+    {"extension", "by extension (-X)"},
+    {"version", "by version numbers in names (-v)"},
+    {nullptr, nullptr},
+};
+const Word_description time_descriptions[] = {
+    {"atime", "time of last access (-u)"},         {"access", "time of last access (-u)"},
+    {"use", "time of last access (-u)"},           {"ctime", "time of last status change (-c)"},
+    {"status", "time of last status change (-c)"}, {nullptr, nullptr},
+};
+const Word_description color_descriptions[] = {
+    {"always", "always colour"},
+    {"yes", "always colour"},
+    {"force", "always colour"},
+    {"never", "never colour"},
+    {"no", "never colour"},
+    {"none", "never colour"},
+    {"auto", "colour only on a terminal"},
+    {"tty", "colour only on a terminal"},
+    {"if-tty", "colour only on a terminal"},
+    {nullptr, nullptr},
+};
+const Word_description hyperlink_descriptions[] = {
+    {"always", "always link names"},
+    {"yes", "always link names"},
+    {"force", "always link names"},
+    {"never", "never link names"},
+    {"no", "never link names"},
+    {"none", "never link names"},
+    {"auto", "link names only on a terminal"},
+    {"tty", "link names only on a terminal"},
+    {"if-tty", "link names only on a terminal"},
+    {nullptr, nullptr},
+};
+const Word_description indicator_style_descriptions[] = {
+    {"none", "no indicator"},
+    {"slash", "/ after directories (-p)"},
+    {"file-type", "indicators except * (--file-type)"},
+    {"classify", "one of */=>@| (-F)"},
+    {nullptr, nullptr},
+};
+const Word_description quoting_style_descriptions[] = {
+    {"literal", "names as they are (-N)"},
+    {"shell", "quoted for the shell where needed"},
+    {"shell-always", "always quoted for the shell"},
+    {"c", "C string in double quotes (-Q)"},
+    {"c-maybe", "C string where needed"},
+    {"escape", "C escapes without quotes (-b)"},
+    {"locale", "in the quotation marks of the locale"},
+    {"clocale", "C escapes in the quotation marks of the locale"},
+    {nullptr, nullptr},
+};
+const Word_description time_style_descriptions[] = {
+    {"full-iso", "2026-03-02 09:15:42.500000000 +0100"},
+    {"long-iso", "2026-03-02 09:15"},
+    {"iso", "03-02 09:15, older files 2026-03-02"},
+    {"locale", "the format of the locale"},
+    {nullptr, nullptr},
+};
+
 // The options whose argument is a keyword, and their tables.
 struct Keyword_option {
     const char *name;
     const char *const *words;
+    const Word_description *descriptions;
     bool posix_prefix;  // the words may also be written with "posix-" before them
 };
 const Keyword_option keyword_options[] = {
-    {"format", format_args, false},
-    {"sort", sort_args, false},
-    {"time", time_args, false},
-    {"color", color_args, false},
-    {"hyperlink", color_args, false},
-    {"indicator-style", indicator_style_args, false},
-    {"quoting-style", quoting_style_args, false},
-    {"time-style", time_style_args, true},
+    {"format", format_args, format_descriptions, false},
+    {"sort", sort_args, sort_descriptions, false},
+    {"time", time_args, time_descriptions, false},
+    {"color", color_args, color_descriptions, false},
+    {"hyperlink", color_args, hyperlink_descriptions, false},
+    {"indicator-style", indicator_style_args, indicator_style_descriptions, false},
+    {"quoting-style", quoting_style_args, quoting_style_descriptions, false},
+    {"time-style", time_style_args, time_style_descriptions, true},
 };
+
+// The description of WORD in TABLE; empty when it has none.
+std::string description_of(const Word_description *table, const char *word) {
+    for (; table->word; table++)
+        if (std::strcmp(table->word, word) == 0) return table->description;
+    return "";
+}
 
 struct Option {
     std::string long_name;  // empty for a short option without a long form
     char short_name = 0;    // 0 for a long option without a short form
     int has_arg = no_argument;
-    std::vector<std::string> words;  // keyword arguments; empty for free-form ones
-    std::string arg_name;            // from the help text, e.g. "COLS"
+    std::vector<std::string> words;              // keyword arguments; empty for free-form ones
+    std::vector<std::string> word_descriptions;  // one for each of the words
+    std::string arg_name;                        // from the help text, e.g. "COLS"
     std::string description;
 };
 
@@ -143,11 +228,18 @@ std::vector<Option> collect_options(const std::map<std::string, Help_item> &help
         }
         for (const Keyword_option &k : keyword_options) {
             if (o.long_name != k.name) continue;
-            for (const char *const *w = k.words; *w; w++)
+            for (const char *const *w = k.words; *w; w++) {
                 o.words.push_back(*w);
+                o.word_descriptions.push_back(description_of(k.descriptions, *w));
+            }
             if (k.posix_prefix)
-                for (const char *const *w = k.words; *w; w++)
+                for (const char *const *w = k.words; *w; w++) {
                     o.words.push_back(std::string("posix-") + *w);
+                    const std::string base = description_of(k.descriptions, *w);
+                    o.word_descriptions.push_back(base.empty() ? base
+                                                               : "as " + std::string(*w) +
+                                                                     " outside the POSIX locale");
+                }
         }
         describe(o, "--" + o.long_name);
         if (o.short_name) describe(o, std::string("-") + o.short_name);
@@ -195,6 +287,7 @@ void write_bash(std::ostream &out, const std::vector<Option> &options) {
             if (o.has_arg == required_argument) with_argument.push_back(name);
             if (o.has_arg != no_argument && o.words.empty()) free_form.push_back(name);
         }
+        if (o.short_name) candidates.push_back(std::string("-") + o.short_name);
         if (o.short_name && o.has_arg == required_argument) {
             with_argument.push_back(std::string("-") + o.short_name);
             if (o.words.empty()) free_form.push_back(std::string("-") + o.short_name);
@@ -264,6 +357,23 @@ std::string zsh_description(const std::string &s) {
     return out;
 }
 
+// The action that offers an option's words with their descriptions:
+// ((word\:"description" ...)), which _arguments evaluates; it splits the
+// whole specification at colons first, so those of a description are
+// escaped too.
+std::string zsh_described_words(const Option &o) {
+    std::string out = "((";
+    for (std::size_t i = 0; i < o.words.size(); i++) {
+        out += (i ? " " : "") + o.words[i] + "\\:\"";
+        for (char c : o.word_descriptions[i]) {
+            if (c == '"' || c == '\\' || c == '$' || c == '`' || c == ':') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "))";
+}
+
 void write_zsh(std::ostream &out, const std::vector<Option> &options) {
     out << "#compdef " << joined({std::begin(program_names), std::end(program_names)})
         << "\n"
@@ -278,7 +388,7 @@ void write_zsh(std::ostream &out, const std::vector<Option> &options) {
         if (o.has_arg != no_argument) {
             const std::string message = o.arg_name.empty() ? "argument" : lower(o.arg_name);
             action = (o.has_arg == optional_argument ? "::" : ":") + message + ":";
-            action += o.words.empty() ? " " : "(" + joined(o.words) + ")";
+            action += o.words.empty() ? " " : zsh_described_words(o);
         }
         std::string details = "[";
         details += zsh_description(o.description);
@@ -316,6 +426,21 @@ std::string fish_quoted(const std::string &s) {
     return out + "'";
 }
 
+// An option's words with their descriptions as fish reads the argument of
+// "complete -a" when it completes: "word<tab>description", separated by
+// spaces, with the spaces and special characters of a description escaped.
+std::string fish_described_words(const Option &o) {
+    std::string out;
+    for (std::size_t i = 0; i < o.words.size(); i++) {
+        out += (i ? " " : "") + o.words[i] + "\\t";
+        for (char c : o.word_descriptions[i]) {
+            if (std::strchr(" ()*?$|;&<>'\"{}[]#~%\\", c)) out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
 void write_fish(std::ostream &out, const std::vector<Option> &options) {
     out << "# Completion of " << joined({std::begin(program_names), std::end(program_names)}, ", ")
         << " for fish.\n"
@@ -332,7 +457,7 @@ void write_fish(std::ostream &out, const std::vector<Option> &options) {
         // words alone when told that no file name follows.
         if (o.has_arg == required_argument) out << " -x";
         if (o.has_arg == optional_argument && !o.words.empty()) out << " -f";
-        if (!o.words.empty()) out << " -a " << fish_quoted(joined(o.words));
+        if (!o.words.empty()) out << " -a " << fish_quoted(fish_described_words(o));
         if (!o.description.empty()) out << " -d " << fish_quoted(o.description);
         out << "\n";
     }
@@ -361,6 +486,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::vector<Option> options = collect_options(read_help(help));
+    for (const Option &o : options)
+        for (std::size_t i = 0; i < o.words.size(); i++)
+            if (o.word_descriptions[i].empty()) {
+                std::cerr << "make_completions: no description of the word " << o.words[i]
+                          << " of --" << o.long_name << "\n";
+                return 1;
+            }
     for (const Option &o : options)
         if (o.description.empty()) {
             std::cerr << "make_completions: the help text does not describe "

@@ -1,11 +1,13 @@
 // The German and French catalogues, as the programs of the build tree find
-// them in the build tree: diagnostics, the help text with its columns kept,
-// the quote marks, the translation-errors line and the long format's dates.
+// them in the build tree: diagnostics, the help text with its columns kept
+// and its placeholders translated, the quote marks, the translation-errors
+// line and the long format's dates.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -20,17 +22,37 @@ struct Language {
     std::string open, close;    // the quote marks
     std::string translation_line;
     std::string old_date;  // 2001-02-09 in the long format's locale style
+    // The placeholders of the help's option column that have a word of
+    // their own in the language.
+    std::vector<std::pair<std::string, std::string>> placeholders;
 };
 
 const Language languages[] = {
     {"de_DE.UTF-8",
-     "vek: Zugriff auf nosuch nicht möglich: ", "Aufruf: vek [OPTION]... [DATEI]...\n", "„", "“",
+     "vek: Zugriff auf nosuch nicht möglich: ",
+     "Aufruf: vek [OPTION]... [DATEI]...\n",
+     "„",
+     "“",
      "Übersetzungsfehler in vek bitte an <https://vek.invalid/translations/> melden\n",
-     " 9. Feb  2001"},
-    {"fr_FR.UTF-8", "vek: impossible d'accéder à nosuch: ",
-     "Utilisation\u00a0: vek [OPTION]... [FICHIER]...\n", "«\u00a0", "\u00a0»",
+     " 9. Feb  2001",
+     {{"SIZE", "GRÖSSE"},
+      {"WHEN", "WANN"},
+      {"WORD", "WORT"},
+      {"PATTERN", "MUSTER"},
+      {"STYLE", "STIL"},
+      {"COLS", "SPALTEN"}}},
+    {"fr_FR.UTF-8",
+     "vek: impossible d'accéder à nosuch: ",
+     "Utilisation\u00a0: vek [OPTION]... [FICHIER]...\n",
+     "«\u00a0",
+     "\u00a0»",
      "Signalez les erreurs de traduction de vek à <https://vek.invalid/translations/>\n",
-     " 9 févr.  2001"},
+     " 9 févr.  2001",
+     {{"SIZE", "TAILLE"},
+      {"WHEN", "QUAND"},
+      {"WORD", "MOT"},
+      {"PATTERN", "MOTIF"},
+      {"COLS", "COLONNES"}}},
 };
 
 std::vector<std::string> split_lines(const std::string &s) {
@@ -78,6 +100,31 @@ std::vector<Item> items(const std::string &help) {
         }
     }
     return out;
+}
+
+// The option column of an English help item as the language writes it: each
+// placeholder in the language's word, the description at the same column,
+// or two columns after the option where it no longer fits.
+std::string translated_column(const std::string &english, const Language &l) {
+    const bool alone = english.empty() || english.back() != ' ';  // no description beside it
+    std::string text = alone ? english : english.substr(0, english.find_last_not_of(' ') + 1);
+    auto part_of_word = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    bool replaced = false;
+    for (const auto &[word, translation] : l.placeholders)
+        for (std::size_t i = text.find(word); i != std::string::npos; i = text.find(word, i + 1))
+            if ((i == 0 || !part_of_word(text[i - 1])) &&
+                (i + word.size() == text.size() || !part_of_word(text[i + word.size()]))) {
+                text.replace(i, word.size(), translation);
+                replaced = true;
+            }
+    if (!replaced) return english;
+    if (alone) return text;
+    text += "  ";
+    while (columns(text) < columns(english))
+        text += ' ';
+    return text;
 }
 
 // The long option names a text mentions.
@@ -135,7 +182,7 @@ TEST(Translations, HelpKeepsOptionsKeywordsAndColumns) {
         ASSERT_EQ(english_items.size(), translated.size()) << l.locale;
         for (std::size_t i = 0; i < translated.size(); i++) {
             const Item &e = english_items[i], &t = translated[i];
-            EXPECT_EQ(e.option_column, t.option_column) << l.locale;
+            EXPECT_EQ(translated_column(e.option_column, l), t.option_column) << l.locale;
             // Continuation lines keep the English item's column, or, where the
             // English item has none, the usual one: two columns in from the
             // description, or at the description column under an option that
