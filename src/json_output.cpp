@@ -19,6 +19,7 @@
 #include "listed_directory.h"
 #include "output.h"
 #include "settings.h"
+#include "tuning.h"
 #include "workers.h"
 #include "xalloc_die.h"
 
@@ -370,11 +371,10 @@ class Object_writer {
     std::string path_;
 };
 
-// Big listings have their objects formatted on the worker threads, this
-// many to a task, and written by the main thread in their order.
-constexpr std::size_t objects_per_task = 1024;
-constexpr std::size_t objects_ahead_threshold = 2048;
-constexpr unsigned objects_ahead_threads = 3;
+// Big listings have their objects formatted on the worker threads, as
+// many to a task as long lines, and written by the main thread in their
+// order.
+using tuning::json_objects_per_task;
 
 }  // namespace
 
@@ -428,8 +428,8 @@ void print_json_entry(const fileinfo *f) {
 
 void print_json_entries(const Entry_table &t) {
     const std::size_t n = t.cwd_n_used;
-    if (n < objects_ahead_threshold || settings.threads < objects_ahead_threads ||
-        workers().size() < objects_ahead_threads) {
+    if (n < tuning::json_pipeline_threshold || settings.threads < tuning::json_pipeline_threads ||
+        workers().size() < tuning::json_pipeline_threads) {
         for (std::size_t i = 0; i < n; i++)
             print_json_entry(t.sorted_file[i]);
         return;
@@ -437,7 +437,7 @@ void print_json_entries(const Entry_table &t) {
     // A wave of tasks at a time, so that the texts take little memory: while
     // the workers format one, the main thread looks up the names of the next
     // and writes the one before.
-    const std::size_t per_wave = 2 * workers().size() * objects_per_task;
+    const std::size_t per_wave = 2 * workers().size() * json_objects_per_task;
     const std::size_t waves = (n + per_wave - 1) / per_wave;
     std::vector<Entry_names> names[2];
     std::vector<std::string> texts[2];
@@ -457,13 +457,13 @@ void print_json_entries(const Entry_table &t) {
         const std::vector<Entry_names> &v = names[wave % 2];
         std::vector<std::string> &out = texts[wave % 2];
         const std::size_t first = wave * per_wave;
-        out.resize((v.size() + objects_per_task - 1) / objects_per_task);
+        out.resize((v.size() + json_objects_per_task - 1) / json_objects_per_task);
         workers().start(out.size(), [&t, &v, &out, first](std::size_t k) {
             std::string &text = out[k];
             text.clear();
             Object_writer writer(text);
-            const std::size_t end = std::min(v.size(), (k + 1) * objects_per_task);
-            for (std::size_t i = k * objects_per_task; i < end; i++)
+            const std::size_t end = std::min(v.size(), (k + 1) * json_objects_per_task);
+            for (std::size_t i = k * json_objects_per_task; i < end; i++)
                 writer.entry(t.sorted_file[first + i], v[i]);
         });
         if (wave + 1 < waves) look_up(wave + 1);

@@ -133,10 +133,8 @@ bool parse_count(const char *text, std::size_t *result) {
     return true;
 }
 
-// Threads beyond these gain nothing on the status calls and sorts measured.
-constexpr unsigned threads_worth_starting = 8;
-// What VEK_THREADS may ask for.
-constexpr std::size_t max_threads = 1024;
+using tuning::max_threads;
+using tuning::threads_worth_starting;
 
 unsigned default_threads() {
     const unsigned n = usable_processors();

@@ -41,6 +41,12 @@ constexpr std::size_t lines_per_task = small ? 2 : 1024;
 constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
 constexpr unsigned line_pipeline_threads = 2;
 
+// JSON objects formatted on the workers: this many to a task, for listings
+// of at least so many entries, with at least so many threads.
+constexpr std::size_t json_objects_per_task = small ? 2 : 1024;
+constexpr std::size_t json_pipeline_threshold = small ? 4 : 2048;
+constexpr unsigned json_pipeline_threads = 2;
+
 // The most threads that wait at once on the queries of a file system that
 // answers slowly, by default: 1,021 status and ACL queries of 1 ms each
 // took 64 threads about 30 ms.
