@@ -253,6 +253,7 @@ enum class Outcome {
     hang,
     signal,
     several_messages,  // "memory exhausted" more than once
+    garbled,           // the message as it should be, after output not in the listing
     other,
 };
 
@@ -275,11 +276,11 @@ Outcome judge(const Result &normal, const Result &r) {
         if (normal.err.find(line) == std::string::npos &&
             line.find(": Cannot allocate memory") == std::string::npos)
             return Outcome::other;
-    if (seen)
-        return first + message.size() == r.err.size() && r.status == 2 &&
-                       normal.out.compare(0, r.out.size(), r.out) == 0
-                   ? Outcome::exhausted
-                   : Outcome::other;
+    if (seen) {
+        if (first + message.size() != r.err.size() || r.status != 2) return Outcome::other;
+        return normal.out.compare(0, r.out.size(), r.out) == 0 ? Outcome::exhausted
+                                                               : Outcome::garbled;
+    }
     if (r.out == normal.out && r.err == normal.err && r.status == normal.status)
         return Outcome::unchanged;
     return r.status == 1 || r.status == 2 ? Outcome::reported : Outcome::other;
@@ -294,8 +295,8 @@ std::string describe(const Result &normal, const Result &r) {
         os << "killed by signal " << r.signal << " (" << strsignal(r.signal) << ")";
     else
         os << "exit status " << r.status;
-    const auto [ours, theirs] =
-        std::mismatch(r.out.begin(), r.out.end(), normal.out.begin(), normal.out.end());
+    const auto ours =
+        std::mismatch(r.out.begin(), r.out.end(), normal.out.begin(), normal.out.end()).first;
     os << "; " << r.out.size() << " bytes of " << normal.out.size() << " listed";
     if (ours != r.out.end()) {
         const std::size_t at = static_cast<std::size_t>(ours - r.out.begin());
@@ -310,12 +311,9 @@ std::string describe(const Result &normal, const Result &r) {
 // Lists FX's tree with ARGS on THREADS threads once for each allocation
 // number from 1 to the count of a run without failure, RUNNERS runs at a
 // time, and expects every run to end as judge() allows: never a crash, a hang,
-// a repeated message or a listing cut short without one. Returns how many
-// runs ended each way, for the expectations of the caller.
-std::vector<unsigned long> expect_every_allocation_failing(const Fixture &fx,
-                                                           const std::string &threads,
-                                                           const std::vector<std::string> &args,
-                                                           unsigned runners = 1) {
+// a repeated message or a listing cut short without one.
+void expect_every_allocation_failing(const Fixture &fx, const std::string &threads,
+                                     const std::vector<std::string> &args, unsigned runners = 1) {
     std::string label = threads + " threads:";
     for (const auto &a : args)
         label += " " + a;
@@ -324,7 +322,7 @@ std::vector<unsigned long> expect_every_allocation_failing(const Fixture &fx,
     const Result normal = run_failing(fx, threads, args, 0, &total);
     EXPECT_GT(total, 10u) << "the shim counted no allocations: " << label;
     EXPECT_FALSE(normal.signaled || normal.timed_out) << label << normal;
-    if (total <= 10 || normal.signaled || normal.timed_out) return counts;
+    if (total <= 10 || normal.signaled || normal.timed_out) return;
 
     std::mutex mutex;
     std::vector<std::string> problems;
@@ -351,22 +349,24 @@ std::vector<unsigned long> expect_every_allocation_failing(const Fixture &fx,
         ADD_FAILURE() << label << ": " << p;
     auto count = [&](Outcome o) { return counts[static_cast<std::size_t>(o)]; };
     const unsigned long bad = count(Outcome::hang) + count(Outcome::signal) +
-                              count(Outcome::several_messages) + count(Outcome::other);
+                              count(Outcome::several_messages) + count(Outcome::garbled) +
+                              count(Outcome::other);
     EXPECT_EQ(0u, bad) << label << ": of " << total << " runs, " << count(Outcome::hang)
                        << " hung, " << count(Outcome::signal) << " ended by a signal, "
                        << count(Outcome::several_messages)
-                       << " said \"memory exhausted\" more than once, " << count(Outcome::other)
+                       << " said \"memory exhausted\" more than once, " << count(Outcome::garbled)
+                       << " wrote output not in the listing before it, " << count(Outcome::other)
                        << " ended otherwise wrongly (" << count(Outcome::exhausted)
                        << " ended as they should with the message, " << count(Outcome::reported)
                        << " reported a reason, " << count(Outcome::unchanged) << " were unchanged)";
     EXPECT_GT(count(Outcome::exhausted), 0u) << label;
-    return counts;
 }
 
+// The sanitizers bring their own allocator, which the shim does not see.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VEK_SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizers bring their own allocator"
+constexpr bool sanitized = true;
 #else
-#define VEK_SKIP_UNDER_SANITIZERS() static_cast<void>(0)
+constexpr bool sanitized = false;
 #endif
 
 // The sweeps on worker threads run several programs at a time.
@@ -379,7 +379,7 @@ unsigned sweep_runners() {
 // falls back to it, in whole or in part, when it cannot load the locale's
 // tables for lack of memory.
 TEST(AllocationFaults, EveryAllocationFailingInTurn) {
-    VEK_SKIP_UNDER_SANITIZERS();
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
     fx.file("d/plain", "text")
         .file("d/exe", "#!/bin/sh\n", 0755)
@@ -409,7 +409,7 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
 // threads: with many small directories, hundreds of the allocations happen
 // there, while the main thread lists.
 TEST(AllocationSweeps, RecursionReadingAhead) {
-    VEK_SKIP_UNDER_SANITIZERS();
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
     for (int d = 0; d < 100; d++)
         for (int f = 0; f < 20; f++)
@@ -421,7 +421,7 @@ TEST(AllocationSweeps, RecursionReadingAhead) {
 // out among eight threads. Numeric owners keep the user database out: its
 // lookups quietly give up for lack of memory.
 TEST(AllocationSweeps, BigDirectoryOnEightThreads) {
-    VEK_SKIP_UNDER_SANITIZERS();
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
     for (int i = 0; i < 20000; i++)
         fx.file("big/" + std::to_string(i));
