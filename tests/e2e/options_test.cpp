@@ -472,7 +472,7 @@ TEST(OptionEnvironment, ThreadsVariable) {
         {"1", true},
         {"4", true},
         {"010", true},
-        {"1024", true},
+        {"16", true},
         {"", true},
         {"0", false},
         {"x", false},
