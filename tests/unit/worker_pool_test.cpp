@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -283,11 +284,17 @@ TEST(WorkerPoolShared, NextJobWaitsForTheStartedOne) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer = true;
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+
 // In a child process whose user may run at most LIMIT threads: 0 with the
-// pool's size within [LOW, HIGH] after a job and every task of each kind of
-// job called once; 1 if a pool thread count is wrong or a task miscounted; 2 when the
+// pool's size SIZE after a job and every task of each kind of job called
+// once; 1 if a pool thread count is wrong or a task miscounted; 2 when the
 // limit could not be set up (not root, or threads still start).
-int pool_under_thread_limit(rlim_t limit, unsigned low, unsigned high) {
+int pool_under_thread_limit(rlim_t limit, unsigned size) {
     const pid_t pid = fork();
     if (pid < 0) return 2;
     if (pid == 0) {
@@ -309,7 +316,7 @@ int pool_under_thread_limit(rlim_t limit, unsigned low, unsigned high) {
             Worker_pool pool(8);
             Calls by_run(100), by_start(100);
             const bool ok = pool.run(100, [&](std::size_t i) { by_run.each[i]++; }).ok();
-            if (pool.size() < low || pool.size() > high) _exit(1);
+            if (pool.size() != size) _exit(1);
             pool.start(100, [&](std::size_t i) { by_start.each[i]++; });
             _exit(ok && pool.wait().ok() && by_run.once_each() && by_start.once_each() ? 0 : 1);
         } catch (...) {
@@ -326,13 +333,13 @@ int pool_under_thread_limit(rlim_t limit, unsigned low, unsigned high) {
 // thread makes every call; with some, the pool is that much smaller.
 TEST(WorkerPoolShared, ThreadsThatCannotStartAreLeftOut) {
     // A user is held to a limit of one thread by the one it runs.
-    const int none = pool_under_thread_limit(1, 1, 1);
+    const int none = pool_under_thread_limit(1, 1);
     if (none == 2) GTEST_SKIP() << "the thread limit could not be set up";
     EXPECT_EQ(0, none);
-    // Two threads more than the child's own (one less when a sanitizer keeps
-    // a thread of its own); only root can become a user that runs nothing else.
-    if (getuid() == 0) {
-        EXPECT_EQ(0, pool_under_thread_limit(3, 2, 3));
+    // Two threads more than the child's own. The thread sanitizer's own
+    // threads count too, and how many it has is its business.
+    if (getuid() == 0 && !thread_sanitizer) {
+        EXPECT_EQ(0, pool_under_thread_limit(3, 3));
     }
 }
 
