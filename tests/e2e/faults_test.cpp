@@ -1,7 +1,8 @@
 // Output and input that fail: a full device, a closed standard output or
 // standard error, pipes whose reader goes away early, with the broken-pipe
 // signal at its default or ignored; directories whose reading or closing
-// fails; and every allocation of a listing failing in turn.
+// fails; and every allocation of a listing failing in turn, also while
+// worker threads do part of the listing.
 #include <signal.h>
 #include <string.h>
 
