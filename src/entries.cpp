@@ -546,7 +546,7 @@ std::uintmax_t Directory_scan::finish() {
     take_in_flight();
     const std::size_t n = pending_.size();
     // Where the queries wait, any two are worth having in flight at once.
-    bool shared = n >= settings.parallel_status_threshold || (n > 1 && waits());
+    bool shared = n >= tuning::parallel_status_threshold || (n > 1 && waits());
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> &names = part_names_;
     std::vector<Probe> &probes = part_probes_;

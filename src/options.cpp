@@ -136,6 +136,20 @@ bool parse_count(const char *text, std::size_t *result) {
 using tuning::max_threads;
 using tuning::threads_worth_starting;
 
+// VEK_THREADS as plain decimal digits, 1 to max_threads: no sign, space,
+// base prefix or trailing text; false otherwise.
+bool parse_threads(const char *text, unsigned *result) {
+    std::size_t value = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || '9' < *p) return false;
+        value = value * 10 + static_cast<std::size_t>(*p - '0');
+        if (value > max_threads) return false;
+    }
+    if (value == 0) return false;
+    *result = static_cast<unsigned>(value);
+    return true;
+}
+
 unsigned default_threads() {
     const unsigned n = usable_processors();
     return n < threads_worth_starting ? n : threads_worth_starting;
@@ -169,11 +183,9 @@ void read_environment(Decoding &d) {
     s.threads = default_threads();
     bool threads_given = false;
     if (const char *p = getenv("VEK_THREADS"); p && *p) {
-        std::size_t threads;
-        if (parse_count(p, &threads) && threads > 0 && threads <= max_threads) {
-            s.threads = static_cast<unsigned>(threads);
+        if (parse_threads(p, &s.threads))
             threads_given = true;
-        } else
+        else
             error(0, 0, translate("ignoring invalid value of environment variable VEK_THREADS: %s"),
                   quotearg(p));
     }

@@ -99,16 +99,13 @@ struct Settings {
         // xgettext:no-c-format
         N_("%b %e %H:%M")};
     std::size_t max_idx = 0;
-    // Threads for status calls and sorting, the calling one included, and the
-    // least number of entries a directory (or the operands) must have for
-    // their status calls or their sort to be shared out among them.
+    // Threads for status calls, sorting and formatting, the calling one
+    // included.
     unsigned threads = 1;
     // The most threads that may wait on the queries of a file system that
     // answers slowly (over a network, in user space): as many as VEK_THREADS
     // says when it is set, else more than there are processors.
     unsigned queries_in_flight = 1;
-    std::size_t parallel_status_threshold = VEK_PARALLEL_STATUS_THRESHOLD;
-    std::size_t parallel_sort_threshold = VEK_PARALLEL_SORT_THRESHOLD;
 };
 
 extern const Settings &settings;

@@ -13,6 +13,7 @@
 #include "hard_locale.h"
 #include "mpsort.h"
 #include "settings.h"
+#include "tuning.h"
 #include "workers.h"
 #include "xalloc_die.h"
 
@@ -152,7 +153,7 @@ const void **slots_of(fileinfo **v) {
 
 // The sort of big tables runs on the worker threads.
 void sort_any(const void **slots, std::size_t n, comparison_function cmp) {
-    if (n >= settings.parallel_sort_threshold && workers().size() > 1)
+    if (n >= tuning::parallel_sort_threshold && workers().size() > 1)
         mpsort_parallel(slots, n, cmp, workers());
     else
         mpsort(slots, n, cmp);
@@ -170,7 +171,7 @@ void prepare_version_keys(const fileinfo *base, std::size_t n, filevercmp_key *k
         for (std::size_t i = lo; i < hi; i++)
             keys[i] = filevercmp_prepare(base[i].name);
     };
-    if (n < settings.parallel_sort_threshold || workers().size() < 2) {
+    if (n < tuning::parallel_sort_threshold || workers().size() < 2) {
         prepare(0, n);
         return;
     }

@@ -18,6 +18,11 @@ namespace vek::tuning {
 
 constexpr bool small = VEK_SMALL_BATCHES;
 
+// The least entries a directory (or the operands) must have for their
+// status calls, and for their sort, to be shared out among the threads.
+constexpr std::size_t parallel_status_threshold = small ? 1 : 500;
+constexpr std::size_t parallel_sort_threshold = small ? 1 : 5000;
+
 // Entries examined in one task of the status calls.
 constexpr std::size_t probe_task_size = small ? 2 : 64;
 // Entries read from a directory before the threads examine them while the

@@ -1,12 +1,18 @@
 // Output and input that fail: a full device, a closed standard output or
 // standard error, pipes whose reader goes away early, with the broken-pipe
 // signal at its default or ignored; directories whose reading or closing
-// fails; and every allocation of a listing failing in turn.
+// fails; and every allocation of a listing failing in turn, also while
+// worker threads do part of the listing.
 #include <signal.h>
+#include <string.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -240,19 +246,140 @@ Result run_failing(const Fixture &fx, const std::string &threads,
     return r;
 }
 
-// Every allocation of a listing fails in turn, from the first to the last.
-// Each run either ends with "memory exhausted" and status 2, its output a
-// prefix of the full listing, or reports what the system library could not
-// do for lack of memory, or completes exactly as without the failure: never a
-// crash, a hang or a listing cut short without a message. The listings run in the
-// C locale: in others the system library quietly falls back to it, in whole
-// or in part, when it cannot load the locale's tables for lack of memory.
-TEST(AllocationFaults, EveryAllocationFailingInTurn) {
+// How a run with one allocation failing ended, beside the run without.
+enum class Outcome {
+    exhausted,  // one "memory exhausted" ended it, after a prefix of the listing
+    reported,   // the system library could not do something, and said why
+    unchanged,
+    hang,
+    signal,
+    several_messages,  // "memory exhausted" more than once
+    garbled,           // the message as it should be, after output not in the listing
+    other,
+};
+
+Outcome judge(const Result &normal, const Result &r) {
+    if (r.timed_out) return Outcome::hang;
+    if (r.signaled) return Outcome::signal;
+    const std::string message = "vek: memory exhausted\n";
+    auto at_line_start = [&](std::size_t at) { return at == 0 || r.err[at - 1] == '\n'; };
+    std::size_t first = std::string::npos, seen = 0;
+    for (std::size_t at = r.err.find(message); at != std::string::npos;
+         at = r.err.find(message, at + 1))
+        if (at_line_start(at)) {
+            if (!seen++) first = at;
+        }
+    if (seen > 1) return Outcome::several_messages;
+    // The lines before the message, or all of them without one: the usual
+    // diagnostics, or what could not be done for lack of memory.
+    std::istringstream lines(r.err.substr(0, first));
+    for (std::string line; std::getline(lines, line);)
+        if (normal.err.find(line) == std::string::npos &&
+            line.find(": Cannot allocate memory") == std::string::npos)
+            return Outcome::other;
+    if (seen) {
+        if (first + message.size() != r.err.size() || r.status != 2) return Outcome::other;
+        return normal.out.compare(0, r.out.size(), r.out) == 0 ? Outcome::exhausted
+                                                               : Outcome::garbled;
+    }
+    if (r.out == normal.out && r.err == normal.err && r.status == normal.status)
+        return Outcome::unchanged;
+    return r.status == 1 || r.status == 2 ? Outcome::reported : Outcome::other;
+}
+
+// How R ended, in a few lines: a listing's output is too long to show.
+std::string describe(const Result &normal, const Result &r) {
+    std::ostringstream os;
+    if (r.timed_out)
+        os << "timed out";
+    else if (r.signaled)
+        os << "killed by signal " << r.signal << " (" << strsignal(r.signal) << ")";
+    else
+        os << "exit status " << r.status;
+    const auto ours =
+        std::mismatch(r.out.begin(), r.out.end(), normal.out.begin(), normal.out.end()).first;
+    os << "; " << r.out.size() << " bytes of " << normal.out.size() << " listed";
+    if (ours != r.out.end()) {
+        const std::size_t at = static_cast<std::size_t>(ours - r.out.begin());
+        const std::size_t from = at < 40 ? 0 : at - 40;
+        os << ", differing at byte " << at << ": \"" << escaped(r.out.substr(from, 80))
+           << "\" instead of \"" << escaped(normal.out.substr(from, 80)) << "\"";
+    }
+    os << "; stderr: \"" << escaped(r.err.substr(0, 400)) << "\"";
+    return os.str();
+}
+
+// Lists FX's tree with ARGS on THREADS threads once for each allocation
+// number from 1 to the count of a run without failure, RUNNERS runs at a
+// time, and expects every run to end as judge() allows: never a crash, a hang,
+// a repeated message or a listing cut short without one.
+void expect_every_allocation_failing(const Fixture &fx, const std::string &threads,
+                                     const std::vector<std::string> &args, unsigned runners = 1) {
+    std::string label = threads + " threads:";
+    for (const auto &a : args)
+        label += " " + a;
+    std::vector<unsigned long> counts(static_cast<std::size_t>(Outcome::other) + 1);
+    unsigned long total = 0;
+    const Result normal = run_failing(fx, threads, args, 0, &total);
+    EXPECT_GT(total, 10u) << "the shim counted no allocations: " << label;
+    EXPECT_FALSE(normal.signaled || normal.timed_out) << label << normal;
+    if (total <= 10 || normal.signaled || normal.timed_out) return;
+
+    std::mutex mutex;
+    std::vector<std::string> problems;
+    std::atomic<unsigned long> next{1};
+    auto runner = [&] {
+        for (unsigned long k; (k = next++) <= total;) {
+            const Result r = run_failing(fx, threads, args, k);
+            const Outcome outcome = judge(normal, r);
+            std::lock_guard<std::mutex> lock(mutex);
+            counts[static_cast<std::size_t>(outcome)]++;
+            if (outcome >= Outcome::hang && problems.size() < 5)
+                problems.push_back("allocation " + std::to_string(k) + " of " +
+                                   std::to_string(total) + ": " + describe(normal, r));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < runners; i++)
+        pool.emplace_back(runner);
+    runner();
+    for (auto &t : pool)
+        t.join();
+
+    for (const auto &p : problems)
+        ADD_FAILURE() << label << ": " << p;
+    auto count = [&](Outcome o) { return counts[static_cast<std::size_t>(o)]; };
+    const unsigned long bad = count(Outcome::hang) + count(Outcome::signal) +
+                              count(Outcome::several_messages) + count(Outcome::garbled) +
+                              count(Outcome::other);
+    EXPECT_EQ(0u, bad) << label << ": of " << total << " runs, " << count(Outcome::hang)
+                       << " hung, " << count(Outcome::signal) << " ended by a signal, "
+                       << count(Outcome::several_messages)
+                       << " said \"memory exhausted\" more than once, " << count(Outcome::garbled)
+                       << " wrote output not in the listing before it, " << count(Outcome::other)
+                       << " ended otherwise wrongly (" << count(Outcome::exhausted)
+                       << " ended as they should with the message, " << count(Outcome::reported)
+                       << " reported a reason, " << count(Outcome::unchanged) << " were unchanged)";
+    EXPECT_GT(count(Outcome::exhausted), 0u) << label;
+}
+
+// The sanitizers bring their own allocator, which the shim does not see.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool sanitized = true;
+constexpr bool sanitized = true;
 #else
-    constexpr bool sanitized = false;
+constexpr bool sanitized = false;
 #endif
+
+// The sweeps on worker threads run several programs at a time.
+unsigned sweep_runners() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+}
+
+// Every allocation of a listing fails in turn, from the first to the last.
+// The listings run in the C locale: in others the system library quietly
+// falls back to it, in whole or in part, when it cannot load the locale's
+// tables for lack of memory.
+TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
     fx.file("d/plain", "text")
@@ -271,62 +398,35 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     for (int i = 0; i < 600; i++)
         fx.file("many/" + std::to_string(i));
     fx.symlink("many/up", ".");
-    struct Listing {
-        std::string threads;
-        std::vector<std::string> args;
-    } const listings[] = {
-        {"1", {"-lRLn", "--color=always", "--time-style=+%b %e", "d"}},
-        {"1", {"-CRb", "-w", "50", "--color=always", "-F", "d"}},
-        {"1", {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"}},
-        {"4", {"-lRLn", "many"}},
-    };
-    for (const auto &[threads, args] : listings) {
-        std::string label = threads + " threads:";
-        for (const auto &a : args)
-            label += " " + a;
-        unsigned long total = 0;
-        const Result normal = run_failing(fx, threads, args, 0, &total);
-        ASSERT_GT(total, 10u) << "the shim counted no allocations:" << label;
-        ASSERT_FALSE(normal.signaled || normal.timed_out) << label << normal;
+    expect_every_allocation_failing(fx, "1",
+                                    {"-lRLn", "--color=always", "--time-style=+%b %e", "d"});
+    expect_every_allocation_failing(fx, "1", {"-CRb", "-w", "50", "--color=always", "-F", "d"});
+    expect_every_allocation_failing(fx, "1",
+                                    {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"});
+    expect_every_allocation_failing(fx, "4", {"-lRLn", "many"});
+}
 
-        std::vector<std::string> problems;
-        unsigned long exhausted = 0, reported = 0, unchanged = 0;
-        for (unsigned long k = 1; k <= total; k++) {
-            const Result r = run_failing(fx, threads, args, k);
-            const std::string message = "vek: memory exhausted\n";
-            const bool ends_with_message =
-                r.err.size() >= message.size() &&
-                r.err.compare(r.err.size() - message.size(), message.size(), message) == 0;
-            bool ok;
-            if (r.signaled || r.timed_out) {
-                ok = false;
-            } else if (ends_with_message) {
-                ok = r.status == 2 && normal.out.compare(0, r.out.size(), r.out) == 0;
-                exhausted += ok;
-            } else if (r.out == normal.out && r.err == normal.err && r.status == normal.status) {
-                ok = true;
-                unchanged++;
-            } else {
-                // A system call that could not allocate: each new message gives
-                // that reason, and the status says something went wrong.
-                std::istringstream lines(r.err);
-                ok = r.status == 2 || r.status == 1;
-                for (std::string line; ok && std::getline(lines, line);)
-                    ok = normal.err.find(line) != std::string::npos ||
-                         line.find(": Cannot allocate memory") != std::string::npos;
-                reported += ok;
-            }
-            if (!ok && problems.size() < 5) {
-                std::ostringstream os;
-                os << "allocation " << k << " of " << total << ":" << r;
-                problems.push_back(os.str());
-            }
-        }
-        for (const auto &p : problems)
-            ADD_FAILURE() << label << ": " << p;
-        EXPECT_EQ(total, exhausted + reported + unchanged) << label;
-        EXPECT_GT(exhausted, 0u) << label;
-    }
+// Under -R the directories after the next are read ahead on the worker
+// threads: with many small directories, hundreds of the allocations happen
+// there, while the main thread lists.
+TEST(AllocationSweeps, RecursionReadingAhead) {
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
+    Fixture fx;
+    for (int d = 0; d < 100; d++)
+        for (int f = 0; f < 20; f++)
+            fx.file("tree/" + std::to_string(100 + d) + "/" + std::to_string(f));
+    expect_every_allocation_failing(fx, "2", {"-R", "tree"}, sweep_runners());
+}
+
+// A big directory in the long format: the status calls and the sort shared
+// out among eight threads. Numeric owners keep the user database out: its
+// lookups quietly give up for lack of memory.
+TEST(AllocationSweeps, BigDirectoryOnEightThreads) {
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
+    Fixture fx;
+    for (int i = 0; i < 20000; i++)
+        fx.file("big/" + std::to_string(i));
+    expect_every_allocation_failing(fx, "8", {"-ln", "big"}, sweep_runners());
 }
 
 }  // namespace

@@ -406,6 +406,9 @@ TEST(OptionEnvironment, ColumnsVariable) {
                                        {{}, width_79, "", 0, columns("79")},
                                        {{}, width_81, "", 0, columns("0x51")},
                                        {{}, width_81, "", 0, columns("0121")},
+                                       // What follows the number is not examined.
+                                       {{}, width_81, "", 0, columns("81x")},
+                                       {{}, width_81, "", 0, columns(" 81 ")},
                                        {{}, width_80, "", 0, columns("")},
                                        {{}, width_80, warning + "0\n", 0, columns("0")},
                                        {{}, width_80, warning + "wide\n", 0, columns("wide")},
@@ -444,6 +447,7 @@ TEST(OptionEnvironment, TabsizeVariable) {
                  {
                      {{}, tabs_4, "", 0, tabsize("4")},
                      {{}, tabs_4, "", 0, tabsize("0x4")},
+                     {{}, tabs_4, "", 0, tabsize("4e3")},
                      {{}, no_tabs, "", 0, tabsize("0")},
                      {{}, tabs_8, warning + "\n", 0, tabsize("")},
                      {{}, tabs_8, warning + "x\n", 0, tabsize("x")},
@@ -452,25 +456,44 @@ TEST(OptionEnvironment, TabsizeVariable) {
                  });
 }
 
-// VEK_THREADS says how many threads may share the status calls and sorts;
-// the listing is the same whatever it says, and a bad value is reported and
-// ignored.  (An empty value counts as unset.)
+// VEK_THREADS says how many threads may share the status calls and sorts
+// and read directories ahead under -R; the listing is the same whatever it
+// says. It takes plain decimal digits, 1 to 1024, and nothing else: any other
+// value is reported and ignored. (An empty value counts as unset.)
 TEST(OptionEnvironment, ThreadsVariable) {
     Fixture fx;
-    fx.file("b").file("a").dir("d");
+    fx.file("b").file("a").file("d/e/f").file("d/g");
     const std::string warning = "vek: ignoring invalid value of environment variable VEK_THREADS: ";
-    auto threads = [](const std::string &value) { return Env{{"VEK_THREADS", value}}; };
-    const std::string listed = "a\nb\nd\n";
-    expect_cases(in(fx).arg("-1"), {
-                                       {{}, listed, "", 0, threads("1")},
-                                       {{}, listed, "", 0, threads("4")},
-                                       {{}, listed, "", 0, threads("0x10")},
-                                       {{}, listed, "", 0, threads("")},
-                                       {{}, listed, warning + "0\n", 0, threads("0")},
-                                       {{}, listed, warning + "x\n", 0, threads("x")},
-                                       {{}, listed, warning + "-2\n", 0, threads("-2")},
-                                       {{}, listed, warning + "1025\n", 0, threads("1025")},
-                                   });
+    const std::string listed = ".:\na\nb\nd\n\n./d:\ne\ng\n\n./d/e:\nf\n";
+    struct Threads {
+        std::string value;
+        bool valid;
+    } const values[] = {
+        {"1", true},
+        {"4", true},
+        {"010", true},
+        {"16", true},
+        {"", true},
+        {"0", false},
+        {"x", false},
+        {"-2", false},
+        {"-1", false},
+        {"+4", false},
+        {"1e3", false},
+        {"1x", false},
+        {"4 ", false},
+        {" 4", false},
+        {"0x8", false},
+        {"0x10", false},
+        {"1025", false},
+        {"99999999999999999999", false},
+        {"00000000000000000000000000004", true},
+    };
+    std::vector<Case> cases;
+    for (const auto &[value, valid] : values)
+        cases.push_back(
+            {{}, listed, valid ? "" : warning + value + "\n", 0, {{"VEK_THREADS", value}}});
+    expect_cases(in(fx).args({"-1R", "."}), cases);
 }
 
 TEST(OptionEnvironment, QuotingStyleVariable) {

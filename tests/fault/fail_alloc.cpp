@@ -42,7 +42,7 @@ __attribute__((destructor)) void finish() {
     char digits[24];
     char *p = digits + sizeof digits;
     *--p = '\n';
-    unsigned long n = count;
+    unsigned long n = __atomic_load_n(&count, __ATOMIC_RELAXED);
     do
         *--p = static_cast<char>('0' + n % 10);
     while ((n /= 10) != 0);
@@ -54,9 +54,10 @@ __attribute__((destructor)) void finish() {
     close(fd);
 }
 
-// True for the allocation that is to fail.
+// True for the allocation that is to fail. The count is atomic, so that
+// with several threads allocating each number is given out once.
 bool failing() {
-    if (++count != fail_at) return false;
+    if (__atomic_add_fetch(&count, 1, __ATOMIC_RELAXED) != fail_at) return false;
     errno = ENOMEM;
     return true;
 }

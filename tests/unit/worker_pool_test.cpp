@@ -1,10 +1,16 @@
 #include "worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -163,6 +169,180 @@ TEST(WorkerPoolQueue, SharedJobsDoNotWaitForABusyWorker) {
     EXPECT_EQ(ran.load(), 64);
     release = true;
     EXPECT_TRUE(pool.collect(busy));
+}
+
+// Counts the calls of each task.
+struct Calls {
+    explicit Calls(std::size_t n) : each(n) {}
+    std::vector<std::atomic<int>> each;
+    bool once_each() const {
+        for (const auto &c : each)
+            if (c.load() != 1) return false;
+        return true;
+    }
+};
+
+// run, and start followed by wait, call every task exactly once and return
+// (wait, for start) only when all calls have.
+TEST(WorkerPoolShared, EveryTaskIsCalledOnce) {
+    for (unsigned threads : {0u, 1u, 2u, 8u}) {
+        Worker_pool pool(threads);
+        EXPECT_EQ(threads < 2 ? 1u : threads, pool.size()) << threads;
+        for (std::size_t n : {0u, 1u, 2u, 1000u}) {
+            Calls by_run(n);
+            EXPECT_TRUE(pool.run(n, [&](std::size_t i) { by_run.each[i]++; }).ok());
+            EXPECT_TRUE(by_run.once_each()) << "run: threads " << threads << ", tasks " << n;
+
+            Calls by_start(n);
+            pool.start(n, [&](std::size_t i) { by_start.each[i]++; });
+            EXPECT_TRUE(pool.wait().ok());
+            EXPECT_TRUE(by_start.once_each()) << "start: threads " << threads << ", tasks " << n;
+            EXPECT_TRUE(pool.wait().ok());  // nothing more to wait for
+        }
+    }
+}
+
+// Until N tasks have started, or a long time has passed: true when they all
+// have, so that the tasks it is called from ran at the same time.
+bool meet(std::atomic<unsigned> &arrived, unsigned n) {
+    arrived++;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (arrived.load() < n) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A job of as many tasks as threads, each waiting for all the others, runs
+// on every thread of the pool at once: run on the calling thread too; start
+// on the workers, which the caller joins only in wait().
+TEST(WorkerPoolShared, TasksRunOnEveryThreadAtOnce) {
+    for (unsigned threads : {2u, 8u}) {
+        Worker_pool pool(threads);
+        ASSERT_EQ(threads, pool.size());
+        const auto caller = std::this_thread::get_id();
+        for (bool started : {false, true}) {
+            const unsigned n = started ? threads - 1 : threads;
+            std::atomic<unsigned> arrived{0}, met{0};
+            std::mutex mutex;
+            std::set<std::thread::id> ran_on;
+            auto task = [&](std::size_t) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ran_on.insert(std::this_thread::get_id());
+                }
+                met += meet(arrived, n);
+            };
+            if (started) {
+                pool.start(n, task);
+                EXPECT_TRUE(pool.wait().ok());
+            } else {
+                EXPECT_TRUE(pool.run(n, task).ok());
+            }
+            const char *how = started ? "start" : "run";
+            EXPECT_EQ(n, met.load()) << how << ", threads " << threads;
+            EXPECT_EQ(n, ran_on.size()) << how << ", threads " << threads;
+            if (!started) {
+                EXPECT_EQ(1u, ran_on.count(caller)) << how << ", threads " << threads;
+            }
+        }
+    }
+}
+
+// A job run or started while a started one is still running begins only
+// once that one has ended.
+TEST(WorkerPoolShared, NextJobWaitsForTheStartedOne) {
+    for (bool second_started : {false, true}) {
+        Worker_pool pool(4);
+        std::atomic<bool> first_running{false}, release{false};
+        std::atomic<int> first_done{0}, seen_early{0}, calls{0};
+        pool.start(3, [&](std::size_t) {
+            first_running = true;
+            while (!release)
+                std::this_thread::yield();
+            first_done++;
+        });
+        // Lets the first job end a while after the second one was asked for.
+        std::thread releaser([&] {
+            while (!first_running)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(50ms);
+            release = true;
+        });
+        auto second = [&](std::size_t) {
+            calls++;
+            if (first_done != 3) seen_early++;
+        };
+        if (second_started) {
+            pool.start(8, second);
+            EXPECT_TRUE(pool.wait().ok());
+        } else {
+            EXPECT_TRUE(pool.run(8, second).ok());
+        }
+        releaser.join();
+        EXPECT_EQ(8, calls.load()) << second_started;
+        EXPECT_EQ(0, seen_early.load()) << second_started;
+    }
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer = true;
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+
+// In a child process whose user may run at most LIMIT threads: 0 with the
+// pool's size SIZE after a job and every task of each kind of job called
+// once; 1 if a pool thread count is wrong or a task miscounted; 2 when the
+// limit could not be set up (not root, or threads still start).
+int pool_under_thread_limit(rlim_t limit, unsigned size) {
+    const pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        // Root is not held to the limit: it becomes a user that runs nothing else.
+        const rlimit nproc{limit, limit};
+        if (setrlimit(RLIMIT_NPROC, &nproc) != 0 ||
+            (getuid() == 0 && (setgid(2147483600) != 0 || setuid(2147483600) != 0)))
+            _exit(2);
+        if (limit == 1) {
+            try {
+                std::thread([] {}).join();
+                _exit(2);
+            } catch (const std::system_error &) {
+            }
+        }
+        // Whatever goes wrong ends the child here, not in the test runner.
+        try {
+            // The workers start with the first job.
+            Worker_pool pool(8);
+            Calls by_run(100), by_start(100);
+            const bool ok = pool.run(100, [&](std::size_t i) { by_run.each[i]++; }).ok();
+            if (pool.size() != size) _exit(1);
+            pool.start(100, [&](std::size_t i) { by_start.each[i]++; });
+            _exit(ok && pool.wait().ok() && by_run.once_each() && by_start.once_each() ? 0 : 1);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return 2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Threads that cannot be started are left out: with none, the calling
+// thread makes every call; with some, the pool is that much smaller.
+TEST(WorkerPoolShared, ThreadsThatCannotStartAreLeftOut) {
+    // A user is held to a limit of one thread by the one it runs.
+    const int none = pool_under_thread_limit(1, 1);
+    if (none == 2) GTEST_SKIP() << "the thread limit could not be set up";
+    EXPECT_EQ(0, none);
+    // Two threads more than the child's own. The thread sanitizer's own
+    // threads count too, and how many it has is its business.
+    if (getuid() == 0 && !thread_sanitizer) {
+        EXPECT_EQ(0, pool_under_thread_limit(3, 3));
+    }
 }
 
 }  // namespace
