@@ -358,9 +358,9 @@ std::string zsh_description(const std::string &s) {
 }
 
 // The action that offers an option's words with their descriptions:
-// ((word\:"description" ...)), which _arguments evaluates; it splits the
-// whole specification at colons first, so those of a description are
-// escaped too.
+// ((word\:"description" ...)), which _arguments evaluates; it splits its
+// whole argument at colons first, so those of a description are escaped
+// too.
 std::string zsh_described_words(const Option &o) {
     std::string out = "((";
     for (std::size_t i = 0; i < o.words.size(); i++) {
