@@ -215,15 +215,13 @@ bool meet(std::atomic<unsigned> &arrived, unsigned n) {
 }
 
 // A job of as many tasks as threads, each waiting for all the others, runs
-// on every thread of the pool at once: run on the calling thread too; start
-// on the workers, which the caller joins only in wait().
+// on every thread of the pool at once, the calling one included: in run(),
+// and in the wait() after start().
 TEST(WorkerPoolShared, TasksRunOnEveryThreadAtOnce) {
     for (unsigned threads : {2u, 8u}) {
         Worker_pool pool(threads);
         ASSERT_EQ(threads, pool.size());
-        const auto caller = std::this_thread::get_id();
         for (bool started : {false, true}) {
-            const unsigned n = started ? threads - 1 : threads;
             std::atomic<unsigned> arrived{0}, met{0};
             std::mutex mutex;
             std::set<std::thread::id> ran_on;
@@ -232,20 +230,19 @@ TEST(WorkerPoolShared, TasksRunOnEveryThreadAtOnce) {
                     std::lock_guard<std::mutex> lock(mutex);
                     ran_on.insert(std::this_thread::get_id());
                 }
-                met += meet(arrived, n);
+                met += meet(arrived, threads);
             };
             if (started) {
-                pool.start(n, task);
+                pool.start(threads, task);
                 EXPECT_TRUE(pool.wait().ok());
             } else {
-                EXPECT_TRUE(pool.run(n, task).ok());
+                EXPECT_TRUE(pool.run(threads, task).ok());
             }
             const char *how = started ? "start" : "run";
-            EXPECT_EQ(n, met.load()) << how << ", threads " << threads;
-            EXPECT_EQ(n, ran_on.size()) << how << ", threads " << threads;
-            if (!started) {
-                EXPECT_EQ(1u, ran_on.count(caller)) << how << ", threads " << threads;
-            }
+            EXPECT_EQ(threads, met.load()) << how << ", threads " << threads;
+            EXPECT_EQ(threads, ran_on.size()) << how << ", threads " << threads;
+            EXPECT_EQ(1u, ran_on.count(std::this_thread::get_id()))
+                << how << ", threads " << threads;
         }
     }
 }
