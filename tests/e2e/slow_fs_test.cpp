@@ -65,7 +65,9 @@ void make_tree(Fixture &fx) {
             fx.file(name, std::string(static_cast<std::size_t>(f), 'y'));
             add(name);
         }
-    fx.symlink("t/sub/d0/up", "../..").symlink("t/sub/d1/lost", "../../missing");
+    // A loop under -L. It leads to t/sub, whose time stamp is fixed: that of
+    // t changes as its entries are removed during the run.
+    fx.symlink("t/sub/d0/up", "..").symlink("t/sub/d1/lost", "../../missing");
     add("t/sub/d0/up"), add("t/sub/d1/lost");
     fx.file("t/blind/a").file("t/blind/b");
     add("t/blind/a"), add("t/blind/b");
