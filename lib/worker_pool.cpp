@@ -135,10 +135,10 @@ void Worker_pool::announce(std::unique_lock<std::mutex> &lock, bool wake_all) {
 template <typename Done>
 void Worker_pool::wait_until(std::unique_lock<std::mutex> &lock, Done done) {
     while (!done()) {
-        const unsigned seen = changes_.load(std::memory_order_acquire);
+        const unsigned seen = ends_.load(std::memory_order_acquire);
         lock.unlock();
         const bool changed = spin_until(
-            worth_spinning_, [&] { return changes_.load(std::memory_order_acquire) != seen; });
+            worth_spinning_, [&] { return ends_.load(std::memory_order_acquire) != seen; });
         lock.lock();
         if (!changed && !done()) {
             owner_waiting_ = true;
@@ -159,7 +159,7 @@ void Worker_pool::take_tasks(std::unique_lock<std::mutex> &lock) {
         running_--;
         if (!ok) failed_task_ = std::min(failed_task_, i);
         ended_++;
-        changes_.fetch_add(1, std::memory_order_release);
+        ends_.fetch_add(1, std::memory_order_release);
         if (owner_waiting_ && (ended_ == n_ || stopping_)) done_.notify_one();
     }
 }
@@ -205,7 +205,7 @@ void Worker_pool::work(bool spins) {
         lock.lock();
         running_--;
         mine->state.store(ok ? Job::State::done : Job::State::failed, std::memory_order_release);
-        changes_.fetch_add(1, std::memory_order_release);
+        ends_.fetch_add(1, std::memory_order_release);
         if (owner_waiting_) done_.notify_one();
     }
 }

@@ -119,7 +119,11 @@ class Worker_pool {
     unsigned sleeping_ = 0;
     unsigned running_ = 0;  // workers inside a task or job
     bool owner_waiting_ = false;
+    // Counts what workers spin on (work announced, stop) and what the owner
+    // spins on (tasks and jobs ended), apart, so that neither wakes the
+    // other for nothing.
     std::atomic<unsigned> changes_{0};
+    std::atomic<unsigned> ends_{0};
 
     // The shared job.
     const Task *task_ = nullptr;
