@@ -437,7 +437,8 @@ void print_json_entries(const Entry_table &t) {
     // A wave of tasks at a time, so that the texts take little memory: while
     // the workers format one, the main thread looks up the names of the next
     // and writes the one before.
-    const std::size_t per_wave = 2 * workers().size() * json_objects_per_task;
+    const std::size_t per_wave =
+        tuning::json_tasks_per_thread * workers().size() * json_objects_per_task;
     const std::size_t waves = (n + per_wave - 1) / per_wave;
     std::vector<Entry_names> names[2];
     std::vector<std::string> texts[2];

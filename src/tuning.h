@@ -49,6 +49,10 @@ constexpr unsigned line_pipeline_threads = 2;
 // JSON objects formatted on the workers: this many to a task, for listings
 // of at least so many entries, with at least so many threads.
 constexpr std::size_t json_objects_per_task = small ? 2 : 1024;
+// Tasks for each thread in one wave of JSON objects: the texts of two waves
+// are held at once; fewer, bigger waves wait less on the main thread, which
+// writes the objects out (four measured 0.91 of the time of two).
+constexpr std::size_t json_tasks_per_thread = 4;
 constexpr std::size_t json_pipeline_threshold = small ? 4 : 2048;
 constexpr unsigned json_pipeline_threads = 2;
 
