@@ -67,11 +67,6 @@ bool slow_file_system(int fd) {
     return slow_file_system_type(static_cast<std::int64_t>(fs.f_type));
 }
 
-double Wait_sample::ratio() const {
-    return cpu_ns > 0 ? static_cast<double>(wall_ns) / static_cast<double>(cpu_ns)
-                      : static_cast<double>(wall_ns);
-}
-
 Wait_gauge::Wait_gauge() : start_(now()) {}
 
 Wait_sample Wait_gauge::sample() const {

@@ -24,9 +24,6 @@ struct Wait_sample {
     std::int64_t cpu_ns = 0;   // the thread's processor time, CLOCK_THREAD_CPUTIME_ID
     long blocked = 0;          // voluntary context switches: the thread slept
     long preempted = 0;        // involuntary ones: another took its processor
-    // Elapsed over processor time (elapsed itself when no processor time
-    // was counted): about 1 for queries the kernel answers from memory.
-    double ratio() const;
 };
 
 // Measures the calling thread from construction to each sample(), which

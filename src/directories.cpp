@@ -259,7 +259,9 @@ std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool comm
         process_signals();
     }
     total_blocks += scan.finish();
-    if (scan.waits()) widen_reading_in_advance(l.dirs);
+    // Under recursion, a directory that waits makes its file system's next
+    // ones read in advance more at once.
+    if (l.dirs.reading_in_advance && scan.waits()) widen_reading_in_advance(l.dirs);
     return total_blocks;
 }
 
@@ -279,7 +281,7 @@ void start_reading_in_advance(Directory_stack &d) {
 // more directories are read in advance at once, each in a job of its own.
 void widen_reading_in_advance(Directory_stack &d) {
     const unsigned width = settings.queries_in_flight;
-    if (!d.reading_in_advance || width <= workers().size()) return;
+    if (width <= workers().size()) return;
     d.directories_offered = 2 * (width - 1) * tuning::directories_in_advance_per_worker;
     workers().widen_queue(width, (width - 1) * tuning::directories_in_advance_per_worker);
 }

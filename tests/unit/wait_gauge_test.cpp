@@ -94,10 +94,5 @@ TEST(WaitGauge, SleepingWaitsAndSpinningDoesNot) {
     }
 }
 
-TEST(WaitSample, Ratio) {
-    EXPECT_DOUBLE_EQ(4.0, (Wait_sample{4 * ms, 1 * ms, 0, 0}.ratio()));
-    EXPECT_DOUBLE_EQ(1000.0, (Wait_sample{1000, 0, 0, 0}.ratio()));
-}
-
 }  // namespace
 }  // namespace vek
