@@ -505,7 +505,7 @@ TEST(Chromset, CommandLine) {
 // leaves vek's listing of everything but the suffix rules as vek's defaults
 // have it, and colours the suffixes on a colour terminal only.
 TEST(Chromset, BuiltInDatabase) {
-    std::ifstream in(VEK_TEST_SOURCE_DIR "/src/chromset.db", std::ios::binary);
+    std::ifstream in(VEK_TEST_SOURCE_DIR "/src/chromset/chromset.db", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(file.empty());
     expect_case(chromset(), {{"-p"}, file});

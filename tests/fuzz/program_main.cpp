@@ -1,4 +1,4 @@
 // The program's driver under another name, for the fuzz target that runs
 // the whole program in a child process.
 #define main vek_main
-#include "../../src/main.cpp"
+#include "../../src/vek/main.cpp"
