@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "entries.h"
+#include "entry_table.h"
 #include "filevercmp.h"
 #include "mpsort.h"
 

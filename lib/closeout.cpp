@@ -36,6 +36,10 @@ void flush_stdout() {
     errno = saved_errno;
 }
 
+void close_stdout_note_error(int err) {
+    if (flush_errno == 0) flush_errno = err;
+}
+
 void close_stdout() {
     const bool failed = close_stream(stdout) != 0;
     if (failed && flush_errno != 0) errno = flush_errno;

@@ -10,6 +10,9 @@ void close_stdout_set_ignore_EPIPE(bool ignore);
 // only an error flag, so the reason of the first failure met here is kept for
 // the message at exit, when the close itself may have nothing left to fail on.
 void flush_stdout();
+// Keeps ERR as the reason of a failed write to standard output, for the
+// message at exit, unless an earlier failure's is kept.
+void close_stdout_note_error(int err);
 // Closes both streams; on a failure ends the process with exit_failure.
 void close_stdout();
 

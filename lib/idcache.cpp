@@ -1,8 +1,11 @@
 #include "idcache.h"
 
+#include <errno.h>
+
 #include <cstddef>
 #include <cstring>
 
+#include "xalloc_die.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -57,7 +60,10 @@ const char *getuser(uid_t uid) {
     while (tail && tail->id.u != uid)
         tail = tail->next;
     if (!tail) {
+        errno = 0;
         const struct passwd *pwent = lookups->getpwuid(uid);
+        // A lookup that ran out of memory found nothing out.
+        if (!pwent && errno == ENOMEM) xalloc_die();
         tail = push_entry(&user_alist, pwent ? pwent->pw_name : "");
         tail->id.u = uid;
     }
@@ -69,7 +75,9 @@ const char *getgroup(gid_t gid) {
     while (tail && tail->id.g != gid)
         tail = tail->next;
     if (!tail) {
+        errno = 0;
         const struct group *grent = lookups->getgrgid(gid);
+        if (!grent && errno == ENOMEM) xalloc_die();
         tail = push_entry(&group_alist, grent ? grent->gr_name : "");
         tail->id.g = gid;
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "closeout.h"
-#include "entries.h"
+#include "entry_table.h"
 #include "output.h"
 #include "settings.h"
 #include "translate.h"

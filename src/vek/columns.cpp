@@ -7,8 +7,7 @@
 
 #include "colour.h"
 #include "column_layout.h"
-#include "entries.h"
-#include "json_output.h"
+#include "entry_table.h"
 #include "line_end.h"
 #include "listing.h"
 #include "long_format.h"
@@ -48,9 +47,9 @@ void put_frill(const char *text, int text_width, int width) {
     put_counted(' ');
 }
 
-std::size_t print_file_name_and_frills(const Column_widths &w, const fileinfo *f,
-                                       std::size_t start_col) {
+std::size_t print_file_name_and_frills(const Listing &l, const fileinfo *f, std::size_t start_col) {
     const Settings &s = settings;
+    const Column_widths &w = l.table.widths;
     char buf[frill_bufsize];
     set_normal_color();
 
@@ -65,9 +64,10 @@ std::size_t print_file_name_and_frills(const Column_widths &w, const fileinfo *f
     }
     if (s.print_scontext) put_frill(f->scontext, 1, w.scontext_width);
 
-    std::size_t width = print_name_with_quoting(f, false, nullptr, start_col);
+    std::size_t width = print_name_with_quoting(l.links, f, false, nullptr, start_col);
     if (s.indicator_style != Indicator_style::none)
-        width += print_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype);
+        width += print_type_indicator(Text_sink::standard_output(), f->stat_ok, f->stat->st_mode,
+                                      f->filetype);
     return width;
 }
 
@@ -88,7 +88,7 @@ std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinf
         len += 1 + (commas() ? strlen(f->scontext) : static_cast<std::size_t>(w.scontext_width));
 
     std::size_t name_width;
-    quote_name(false, f->name, &s.filename_quoting_options, &name_width);
+    quote_name(nullptr, f->name, &s.filename_quoting_options, &name_width);
     len += name_width;
 
     if (s.indicator_style != Indicator_style::none &&
@@ -111,7 +111,11 @@ std::size_t calculate_columns(const Entry_table &t, Column_scratch &c, bool by_c
     return fit_columns(entry_lengths, max_cols, settings.line_length, by_columns, c.col_arr);
 }
 
-void print_many_per_line(const Entry_table &t, Column_scratch &c) {
+}  // namespace
+
+void print_many_per_line(Listing &l) {
+    const Entry_table &t = l.table;
+    Column_scratch &c = l.columns;
     const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
     const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
@@ -127,7 +131,7 @@ void print_many_per_line(const Entry_table &t, Column_scratch &c) {
             const std::size_t max_name_length = col_arr[col++];
             // The same column of the next rows, a line's worth of entries on.
             prefetch_entry(t, filesno, 1);
-            print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
+            print_file_name_and_frills(l, t.sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
             indent(pos + name_length, pos + max_name_length);
@@ -137,7 +141,9 @@ void print_many_per_line(const Entry_table &t, Column_scratch &c) {
     }
 }
 
-void print_horizontal(const Entry_table &t, Column_scratch &c) {
+void print_horizontal(Listing &l) {
+    const Entry_table &t = l.table;
+    Column_scratch &c = l.columns;
     const std::vector<std::size_t> &entry_lengths = c.entry_lengths;
     const std::vector<std::size_t> &col_arr = c.col_arr;
     const std::size_t cwd_n_used = t.cwd_n_used;
@@ -146,7 +152,7 @@ void print_horizontal(const Entry_table &t, Column_scratch &c) {
 
     std::size_t name_length = entry_lengths[0];
     std::size_t max_name_length = col_arr[0];
-    print_file_name_and_frills(t.widths, t.sorted_file[0], 0);
+    print_file_name_and_frills(l, t.sorted_file[0], 0);
 
     for (std::size_t filesno = 1; filesno < cwd_n_used; ++filesno) {
         const std::size_t col = filesno % cols;
@@ -158,7 +164,7 @@ void print_horizontal(const Entry_table &t, Column_scratch &c) {
             pos += max_name_length;
         }
         prefetch_entry(t, filesno, prefetch_step);
-        print_file_name_and_frills(t.widths, t.sorted_file[filesno], pos);
+        print_file_name_and_frills(l, t.sorted_file[filesno], pos);
         name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
     }
@@ -167,7 +173,8 @@ void print_horizontal(const Entry_table &t, Column_scratch &c) {
 
 // The comma ends the earlier line; a line takes the next entry only while
 // the entry and its ", " stay strictly below the line width.
-void print_with_commas(const Entry_table &t) {
+void print_with_commas(const Listing &l) {
+    const Entry_table &t = l.table;
     std::size_t pos = 0;
     for (std::size_t filesno = 0; filesno < t.cwd_n_used; filesno++) {
         prefetch_entry(t, filesno, prefetch_step);
@@ -185,13 +192,11 @@ void print_with_commas(const Entry_table &t) {
             put_counted(',');
             put_counted(separator);
         }
-        print_file_name_and_frills(t.widths, f, pos);
+        print_file_name_and_frills(l, f, pos);
         pos += len;
     }
     put_counted('\n');
 }
-
-}  // namespace
 
 // A tab that would advance a single column is written only when the tab
 // stop after it does not pass TO either; otherwise a space fills it.
@@ -208,40 +213,16 @@ void indent(std::size_t from, std::size_t to) {
     }
 }
 
-void print_entry_line(const Column_widths &w, const fileinfo *f) {
-    if (settings.json) {
-        print_json_entry(f);
-        return;
-    }
-    print_file_name_and_frills(w, f, 0);
+void print_entry_line(const Listing &l, const fileinfo *f) {
+    print_file_name_and_frills(l, f, 0);
     put_counted(line_end());
 }
 
-void print_current_files(Listing &l) {
+void print_one_per_line(const Listing &l) {
     const Entry_table &t = l.table;
-    if (settings.json) {
-        print_json_entries(t);
-        return;
-    }
-    switch (settings.format) {
-        case Format::one_per_line:
-            for (std::size_t i = 0; i < t.cwd_n_used; i++) {
-                prefetch_entry(t, i, prefetch_step);
-                print_entry_line(t.widths, t.sorted_file[i]);
-            }
-            break;
-        case Format::many_per_line:
-            print_many_per_line(t, l.columns);
-            break;
-        case Format::horizontal:
-            print_horizontal(t, l.columns);
-            break;
-        case Format::with_commas:
-            print_with_commas(t);
-            break;
-        case Format::long_format:
-            print_long_lines(t, l.current_time);
-            break;
+    for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+        prefetch_entry(t, i, prefetch_step);
+        print_entry_line(l, t.sorted_file[i]);
     }
 }
 

@@ -1,12 +1,12 @@
-// Writing the entry table in the current format: one per line, columns
-// down or across, comma-separated, or long lines.
+// The text formats but the long one: one per line, columns down or across,
+// and comma-separated, each writing every entry of the sorted table, which
+// is not empty.
 #pragma once
 #include <cstddef>
 #include <vector>
 
 namespace vek {
 
-struct Column_widths;
 struct Listing;
 struct fileinfo;
 
@@ -18,10 +18,12 @@ struct Column_scratch {
     std::vector<std::size_t> col_arr;
 };
 
-// Writes every entry of the sorted table; the table is not empty.
-void print_current_files(Listing &l);
-// One entry and a newline, as the one-per-line format writes it.
-void print_entry_line(const Column_widths &w, const fileinfo *f);
+void print_one_per_line(const Listing &l);
+void print_many_per_line(Listing &l);
+void print_horizontal(Listing &l);
+void print_with_commas(const Listing &l);
+// One entry and its line end, as the one-per-line format writes it.
+void print_entry_line(const Listing &l, const fileinfo *f);
 
 // Writes blanks (tabs where they fit) from column FROM to column TO.
 void indent(std::size_t from, std::size_t to);

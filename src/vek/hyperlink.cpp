@@ -1,5 +1,6 @@
 #include "hyperlink.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -9,18 +10,16 @@
 #include <string>
 
 #include "output.h"
+#include "xalloc_die.h"
 
 namespace vek {
 
 namespace {
 
-// Made on the main thread at start-up, and when a directory's entries are
-// about to be written; only read while they are.
+// Made on the main thread at start-up, then only read.
 std::string host;               // percent-encoded
 std::string working_directory;  // percent-encoded, empty for "/"
 bool working_directory_known = false;
-std::string directory_prefix;  // of the listed directory, likewise
-bool directory_known = false;
 
 // Hands PUT the byte C as a link writes it: itself when unreserved (the
 // slash included for paths, SLASH_TOO), else as %XX.
@@ -37,14 +36,15 @@ void encode_byte(unsigned char c, bool slash_too, Put put) {
     put(hex[c & 15]);
 }
 
-// Collects the encoded bytes of a link and writes them as control text in
-// pieces, so that no thread needs more than this record on its stack.
+// Collects the encoded bytes of a link and writes them to a sink as control
+// text in pieces, so that no thread needs more than this record on its
+// stack. The last piece is written by finish(), never by the destructor:
+// writing into a job's buffer may run out of memory.
 class Link_writer {
   public:
-    Link_writer() = default;
+    explicit Link_writer(Text_sink &out) : out_(out) {}
     Link_writer(const Link_writer &) = delete;
     Link_writer &operator=(const Link_writer &) = delete;
-    ~Link_writer() { flush(); }
 
     void raw(const char *p, std::size_t n) {
         for (; n; n--)
@@ -54,6 +54,7 @@ class Link_writer {
     void encoded(unsigned char c) {
         encode_byte(c, true, [this](char b) { byte(b); });
     }
+    void finish() { flush(); }
 
   private:
     void byte(char c) {
@@ -61,9 +62,10 @@ class Link_writer {
         buf_[n_++] = c;
     }
     void flush() {
-        put_control(buf_, n_);
+        out_.control(buf_, n_);
         n_ = 0;
     }
+    Text_sink &out_;
     char buf_[512];
     std::size_t n_ = 0;
 };
@@ -120,6 +122,7 @@ void start(Link_writer &w) {
 void finish_start(Link_writer &w, bool path_written) {
     if (!path_written) w.raw("/", 1);
     w.raw("\033\\", 2);
+    w.finish();
 }
 
 }  // namespace
@@ -137,36 +140,39 @@ void init_hyperlinks() {
         append_components(sink, cwd);
         working_directory_known = true;
         free(cwd);
+    } else if (errno == ENOMEM) {
+        xalloc_die();
     }
-    prepare_link_directory("");
 }
 
-void prepare_link_directory(const char *dirname) {
-    directory_known = absolute_path(directory_prefix, dirname);
+Link_directory link_directory(const char *dirname) {
+    Link_directory dir;
+    dir.known = absolute_path(dir.prefix, dirname);
+    return dir;
 }
 
-bool start_entry_link(const char *name) {
+bool start_entry_link(Text_sink &out, const Link_directory &dir, const char *name) {
     const bool absolute = name[0] == '/';
-    if (!absolute && !directory_known) return false;
-    Link_writer w;
+    if (!absolute && !dir.known) return false;
+    Link_writer w(out);
     start(w);
-    if (!absolute) w.raw(directory_prefix);
+    if (!absolute) w.raw(dir.prefix);
     const bool any = append_components(w, name);
-    finish_start(w, any || (!absolute && !directory_prefix.empty()));
+    finish_start(w, any || (!absolute && !dir.prefix.empty()));
     return true;
 }
 
-bool start_directory_link() {
-    if (!directory_known) return false;
-    Link_writer w;
+bool start_directory_link(Text_sink &out, const Link_directory &dir) {
+    if (!dir.known) return false;
+    Link_writer w(out);
     start(w);
-    w.raw(directory_prefix);
-    finish_start(w, !directory_prefix.empty());
+    w.raw(dir.prefix);
+    finish_start(w, !dir.prefix.empty());
     return true;
 }
 
-void end_link() {
-    put_control("\033]8;;\033\\", 7);
+void end_link(Text_sink &out) {
+    out.control("\033]8;;\033\\", 7);
 }
 
 }  // namespace vek

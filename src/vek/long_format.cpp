@@ -14,16 +14,18 @@
 #include <vector>
 
 #include "colour.h"
-#include "entries.h"
+#include "entry_table.h"
 #include "filemode.h"
 #include "gettime.h"
 #include "human.h"
 #include "hyperlink.h"
 #include "imaxtostr.h"
 #include "line_end.h"
+#include "listing.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
+#include "ordered_waves.h"
 #include "output.h"
 #include "positions.h"
 #include "settings.h"
@@ -124,7 +126,8 @@ int long_time_expected_width() {
 struct Line_context {
     const Column_widths &widths;
     const Id_names &id_names;
-    int time_width;  // of a stamp shown as a number of seconds
+    int time_width;               // of a stamp shown as a number of seconds
+    const Link_directory &links;  // of the listed directory
 };
 
 // The width of a stamp shown as seconds, made on first use (the main
@@ -135,10 +138,14 @@ int time_width() {
 }
 
 // The text of one long line up to the name, gathered so that it reaches
-// the output in one write: written out, counted, whenever it would
-// overflow, so no column can run past the buffer.
+// its sink in one write: written out whenever it would overflow, so no
+// column can run past the buffer.
 class Line {
   public:
+    explicit Line(Text_sink &out) : out_(out) {}
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
+
     // Room enough for every column but the names and the time stamp
     // several times over; a time stamp is formatted in place only when its
     // largest size fits, else the line is written out first.
@@ -150,7 +157,7 @@ class Line {
         if (size - len_ < text.size()) {
             flush();
             if (size < text.size()) {
-                put_counted(text);
+                out_.put(text);
                 written_ += text.size();
                 return;
             }
@@ -168,7 +175,8 @@ class Line {
         if (size - len_ < count) {
             flush();
             if (size < count) {
-                vek::put_spaces(n);
+                for (std::size_t i = 0; i < count; i++)
+                    out_.put(' ');
                 written_ += count;
                 return;
             }
@@ -197,12 +205,13 @@ class Line {
     void commit(std::size_t n) { len_ += n; }
 
     void flush() {
-        put_counted(buf_, len_);
+        out_.put(buf_, len_);
         written_ += len_;
         len_ = 0;
     }
 
   private:
+    Text_sink &out_;
     // One buffer for each thread that formats lines, found once a line.
     static thread_local char thread_buffer[size];
     char *const buf_ = thread_buffer;
@@ -293,12 +302,12 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         char minorbuf[INT_BUFSIZE_BOUND];
         const int blanks_width =
             w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
-        const char *major_text = umaxtostr(major(st.st_rdev()), majorbuf);
+        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
         line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
                         static_cast<long>(strlen(major_text)));
         line.put(major_text);
         line.put(", ");
-        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev()), minorbuf),
+        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
                                      w.minor_device_number_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
@@ -435,37 +444,43 @@ void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
 }
 
 // How a line's name, and a link's target, are written: on the main thread
-// with colour, positions and signals; in a job plainly, into the job's
-// buffer (only listings without colour and positions are formatted so).
+// with colour, positions and signals, to standard output; in a job plainly,
+// into the job's buffer (only listings without colour and positions are
+// formatted so).
 struct Names_on_main_thread {
-    static std::size_t put(const fileinfo *f, bool target, std::size_t start_col) {
-        return print_name_with_quoting(f, target, target ? nullptr : &nimbe_obstack, start_col);
+    static std::size_t put(Text_sink &, const Line_context &c, const fileinfo *f, bool target,
+                           std::size_t start_col) {
+        return print_name_with_quoting(c.links, f, target, target ? nullptr : &nimbe_obstack,
+                                       start_col);
     }
 };
 struct Names_in_job {
-    static std::size_t put(const fileinfo *f, bool target, std::size_t) {
+    static std::size_t put(Text_sink &out, const Line_context &c, const fileinfo *f, bool target,
+                           std::size_t) {
         const char *name = target ? f->linkname : f->name;
-        const bool link = settings.print_hyperlink && !target && start_entry_link(name);
-        const std::size_t len = quote_name(true, name, &settings.filename_quoting_options, nullptr);
-        if (link) end_link();
+        const bool link =
+            settings.print_hyperlink && !target && start_entry_link(out, c.links, name);
+        const std::size_t len = quote_name(&out, name, &settings.filename_quoting_options, nullptr);
+        if (link) end_link(out);
         return len;
     }
 };
 
 // The name, and a link's target or the type indicator.
 template <typename Names>
-void put_name_and_target(std::size_t start_col, const fileinfo *f) {
+void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t start_col,
+                         const fileinfo *f) {
     const Settings &s = settings;
-    const std::size_t w = Names::put(f, false, start_col);
+    const std::size_t w = Names::put(out, c, f, false, start_col);
     if (f->filetype == Filetype::symbolic_link) {
         if (f->linkname) {
-            put_counted(" -> ", 4);
-            Names::put(f, true, start_col + w + 4);
+            out.put(" -> ", 4);
+            Names::put(out, c, f, true, start_col + w + 4);
             if (s.indicator_style != Indicator_style::none)
-                print_type_indicator(true, f->linkmode, Filetype::unknown);
+                print_type_indicator(out, true, f->linkmode, Filetype::unknown);
         }
     } else if (s.indicator_style != Indicator_style::none) {
-        print_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype);
+        print_type_indicator(out, f->stat_ok, f->stat->st_mode, f->filetype);
     }
 }
 
@@ -473,12 +488,12 @@ void put_name_and_target(std::size_t start_col, const fileinfo *f) {
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
-    return f->stat_ok && f->stat->st_ino() != 0 ? umaxtostr(f->stat->st_ino(), buf) : "?";
+    return f->stat_ok && f->stat->st_ino != 0 ? umaxtostr(f->stat->st_ino, buf) : "?";
 }
 
 const char *block_size_text(const fileinfo *f, char *buf) {
     if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks()), buf,
+    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks), buf,
                           settings.human_output_opts, 512, settings.output_block_size);
 }
 
@@ -512,9 +527,9 @@ namespace {
 // F's line, with NOW the clock as last read and WHEN_LOCAL F's stamp in
 // local time (null when local_stamp failed).
 template <typename Names>
-void put_long_line(const Line_context &c, const fileinfo *f, const struct timespec &now,
-                   const struct tm *when_local) {
-    Line line;
+void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
+                   const struct timespec &now, const struct tm *when_local) {
+    Line line(out);
     if (settings.nimbe) line.put("  ");
     // The column the name starts in, as the clear-to-end-of-line rule of
     // coloured names reckons it: from after the name columns when there
@@ -525,7 +540,7 @@ void put_long_line(const Line_context &c, const fileinfo *f, const struct timesp
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
     line.flush();
-    put_name_and_target<Names>(line.length() - start, f);
+    put_name_and_target<Names>(out, c, line.length() - start, f);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
@@ -533,7 +548,7 @@ void put_long_line(const Line_context &c, const fileinfo *f, const struct timesp
 void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time) {
     catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
-    put_long_line<Names_on_main_thread>(c, f, current_time,
+    put_long_line<Names_on_main_thread>(Text_sink::standard_output(), c, f, current_time,
                                         local_stamp(f, &when_local) ? &when_local : nullptr);
 }
 
@@ -555,32 +570,37 @@ bool uses_line_pipeline(std::size_t n) {
 // takes a lock that the workers would queue on) and writes wave k-1.
 class Line_pipeline {
   public:
-    Line_pipeline(const Entry_table &t, struct timespec &current_time)
-        : t_(t),
+    Line_pipeline(const Listing &l, struct timespec &current_time)
+        : t_(l.table),
           current_time_(current_time),
-          context_{t.widths, t.id_names, time_width()},
-          n_(t.cwd_n_used),
+          context_{l.table.widths, l.table.id_names, time_width(), l.links},
+          n_(l.table.cwd_n_used),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
           tasks_per_wave_(2 * workers().size()),
           waves_((tasks_ + tasks_per_wave_ - 1) / tasks_per_wave_) {}
 
     void run() {
-        settle(workers().run(tasks_of(0), gather(0)));
-        if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
-        convert(stamps_of(0), current_time_);
-        for (std::size_t wave = 0; wave < waves_; wave++) {
-            start_format_and_gather(wave);
-            if (wave + 1 < waves_) convert(stamps_of(wave + 1), current_time_);
-            if (wave > 0) write(wave - 1, tasks_of(wave - 1));
-            const Worker_pool::Outcome outcome = workers().wait();
-            if (!outcome.ok()) {
-                // The lines before the failed task are written first.
-                const std::size_t formats = tasks_of(wave);
-                write(wave, std::min(outcome.failed_task, formats));
-                xalloc_die();
+        Ordered_waves w;
+        w.waves = waves_;
+        w.tasks_of = [this](std::size_t wave) { return tasks_of(wave); };
+        w.prepare = [this](std::size_t wave) {
+            if (wave == 0) {
+                settle(workers().run(tasks_of(0), gather(0)));
+                if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
             }
-        }
-        write(waves_ - 1, tasks_of(waves_ - 1));
+            convert(stamps_of(wave), current_time_);
+        };
+        w.format = [this](std::size_t wave, std::size_t k, std::string &text) {
+            format(wave, k, text);
+        };
+        // The gathering of the wave after next rides with each wave's job.
+        w.side_tasks = [this](std::size_t wave) {
+            const std::size_t n = tasks_of(wave + 2);
+            if (n) size_stamps(wave + 2);
+            return n;
+        };
+        w.side_task = [this](std::size_t wave, std::size_t k) { gather_task(wave + 2, k); };
+        write_in_ordered_waves(w);
     }
 
   private:
@@ -604,26 +624,33 @@ class Line_pipeline {
         return wave < waves_ ? std::min(tasks_per_wave_, tasks_ - wave * tasks_per_wave_) : 0;
     }
     Stamps &stamps_of(std::size_t wave) { return stamps_[wave % 3]; }
-    std::vector<std::string> &texts_of(std::size_t wave) { return texts_[wave % 2]; }
 
     static void settle(const Worker_pool::Outcome &outcome) {
         if (!outcome.ok()) xalloc_die();
     }
 
-    // Gather: a task copying the stamps of its lines of WAVE.
-    Worker_pool::Task gather(std::size_t wave) {
+    // Makes room for the stamps of WAVE, on the main thread before its
+    // gathering starts.
+    void size_stamps(std::size_t wave) {
         Stamps &w = stamps_of(wave);
         w.first = wave * tasks_per_wave_ * tuning::lines_per_task;
         w.stamps.resize(std::min(n_ - w.first, tasks_per_wave_ * tuning::lines_per_task));
-        return [&w, &t = t_](std::size_t k) {
-            const std::size_t lo = k * tuning::lines_per_task;
-            const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
-            for (std::size_t i = lo; i < hi; i++) {
-                const fileinfo *f = t.sorted_file[w.first + i];
-                w.stamps[i].when = f->stat->stamp();
-                w.stamps[i].ok = f->stat_ok;
-            }
-        };
+    }
+
+    // Gather: task K copying the stamps of its lines of WAVE.
+    void gather_task(std::size_t wave, std::size_t k) {
+        Stamps &w = stamps_of(wave);
+        const std::size_t lo = k * tuning::lines_per_task;
+        const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
+        for (std::size_t i = lo; i < hi; i++) {
+            const fileinfo *f = t_.sorted_file[w.first + i];
+            w.stamps[i].when = f->stat->stamp();
+            w.stamps[i].ok = f->stat_ok;
+        }
+    }
+    Worker_pool::Task gather(std::size_t wave) {
+        size_stamps(wave);
+        return [this, wave](std::size_t k) { gather_task(wave, k); };
     }
 
     // Convert: the gathered stamps of W, moving the clock CURRENT_TIME as
@@ -643,53 +670,24 @@ class Line_pipeline {
         }
     }
 
-    // Format: a task writing its lines of WAVE into the wave's buffer K.
-    Worker_pool::Task format(std::size_t wave) {
-        std::vector<std::string> &out = texts_of(wave);
-        out.resize(tasks_of(wave));
-        return [&out, &w = stamps_of(wave), n = n_, &t = t_, &c = context_](std::size_t k) {
-            const std::size_t lo = w.first + k * tuning::lines_per_task;
-            const std::size_t hi = std::min(n, lo + tuning::lines_per_task);
-            std::string &text = out[k];
-            text.clear();
-            // The clock for entry LO: the last move at or before it.
-            auto move = std::upper_bound(w.clock_moves.begin(), w.clock_moves.end(), lo,
-                                         [](std::size_t i, const auto &m) { return i < m.first; });
-            struct timespec now =
-                move == w.clock_moves.begin() ? w.first_clock : (move - 1)->second;
-            Output_capture capture(text);
-            for (std::size_t i = lo; i < hi; i++) {
-                for (; move != w.clock_moves.end() && move->first == i; ++move)
-                    now = move->second;
-                const Stamps::Stamp &stamp = w.stamps[i - w.first];
-                put_long_line<Names_in_job>(c, t.sorted_file[i], now,
-                                            stamp.ok ? &stamp.tm : nullptr);
-                put_counted(line_end());
-            }
-        };
-    }
-
-    // One job of the workers: formatting WAVE and gathering the wave after
-    // next.
-    void start_format_and_gather(std::size_t wave) {
-        const std::size_t formats = tasks_of(wave);
-        const std::size_t gathers = tasks_of(wave + 2);
-        Worker_pool::Task format_task = format(wave);
-        Worker_pool::Task gather_task;
-        if (gathers) gather_task = gather(wave + 2);
-        workers().start(formats + gathers, [=](std::size_t k) {
-            if (k < formats)
-                format_task(k);
-            else
-                gather_task(k - formats);
-        });
-    }
-
-    // Write: the first TASKS buffers of WAVE.
-    void write(std::size_t wave, std::size_t tasks) {
-        const std::vector<std::string> &texts = texts_of(wave);
-        for (std::size_t k = 0; k < tasks; k++)
-            put_counted(texts[k]);
+    // Format: task K writing its lines of WAVE into TEXT.
+    void format(std::size_t wave, std::size_t k, std::string &text) {
+        const Stamps &w = stamps_of(wave);
+        const std::size_t lo = w.first + k * tuning::lines_per_task;
+        const std::size_t hi = std::min(n_, lo + tuning::lines_per_task);
+        // The clock for entry LO: the last move at or before it.
+        auto move = std::upper_bound(w.clock_moves.begin(), w.clock_moves.end(), lo,
+                                     [](std::size_t i, const auto &m) { return i < m.first; });
+        struct timespec now = move == w.clock_moves.begin() ? w.first_clock : (move - 1)->second;
+        Text_sink out(text);
+        for (std::size_t i = lo; i < hi; i++) {
+            for (; move != w.clock_moves.end() && move->first == i; ++move)
+                now = move->second;
+            const Stamps::Stamp &stamp = w.stamps[i - w.first];
+            put_long_line<Names_in_job>(out, context_, t_.sorted_file[i], now,
+                                        stamp.ok ? &stamp.tm : nullptr);
+            out.put(line_end());
+        }
     }
 
     const Entry_table &t_;
@@ -699,21 +697,21 @@ class Line_pipeline {
     const std::size_t tasks_;
     const std::size_t tasks_per_wave_;
     const std::size_t waves_;
-    std::vector<std::string> texts_[2];
     Stamps stamps_[3];
 };
 
 }  // namespace
 
-void print_long_lines(const Entry_table &t, struct timespec &current_time) {
+void print_long_lines(Listing &l) {
+    const Entry_table &t = l.table;
     if (uses_line_pipeline(t.cwd_n_used)) {
-        Line_pipeline(t, current_time).run();
+        Line_pipeline(l, l.current_time).run();
         return;
     }
-    const Line_context c{t.widths, t.id_names, time_width()};
+    const Line_context c{t.widths, t.id_names, time_width(), l.links};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
-        print_long_format(c, t.sorted_file[i], current_time);
+        print_long_format(c, t.sorted_file[i], l.current_time);
         put_counted(line_end());
     }
 }

@@ -20,12 +20,12 @@ struct Column_widths;
 inline constexpr std::size_t frill_bufsize =
     std::max(LONGEST_HUMAN_READABLE + 1, INT_BUFSIZE_BOUND);
 
-struct Entry_table;
+struct Listing;
 
-// Writes the lines of T's sorted entries, CURRENT_TIME being the clock as
-// last read; those of a big table are formatted on the worker threads (the
-// same text as one by one).
-void print_long_lines(const Entry_table &t, struct timespec &current_time);
+// Writes the lines of the sorted entries of L's table, moving its clock as
+// the stamps need; those of a big table are formatted on the worker
+// threads (the same text as one by one).
+void print_long_lines(Listing &l);
 
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);

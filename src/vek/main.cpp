@@ -9,18 +9,17 @@
 #include "catalogue_dir.h"
 #include "closeout.h"
 #include "colour.h"
-#include "columns.h"
-#include "directories.h"
-#include "entries.h"
+#include "directory_loop.h"
+#include "examine.h"
 #include "exit_status.h"
 #include "exitfail.h"
-#include "line_end.h"
 #include "listing.h"
 #include "options.h"
 #include "output.h"
-#include "positions.h"
+#include "printer.h"
 #include "progname.h"
 #include "settings.h"
+#include "sorting.h"
 #include "xalloc_die.h"
 
 using namespace vek;
@@ -44,7 +43,7 @@ int main(int argc, char **argv) {
     if (n_files == 0 && !settings.immediate_dirs) {
         queue_directory(listing.dirs, ".", nullptr, true);
     } else {
-        Directory_scan operands(table, -1, "", true);
+        Directory_scan operands(table, listing.plan, -1, "", true);
         if (n_files == 0) operands.add(".", Filetype::directory);
         for (int j = i; j < argc; j++)
             operands.add(argv[j], Filetype::unknown);
@@ -53,19 +52,18 @@ int main(int argc, char **argv) {
 
     if (table.cwd_n_used != 0) {
         sort_files(table);
-        if (!settings.immediate_dirs)
-            extract_dirs_from_files(table, nullptr, true, queue_into(listing.dirs));
+        if (!settings.immediate_dirs) extract_dirs_from_files(listing, nullptr, true);
     }
 
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {
-        print_current_files(listing);
-        if (!listing.dirs.pending_dirs.empty() && !settings.json) put_counted(line_end());
+        listing.printer->entries(listing);
+        if (!listing.dirs.pending_dirs.empty()) listing.printer->separator();
     }
     list_pending_dirs(listing, cmdline_printed, n_files);
     end_color();
 
-    if (settings.nimbe) print_nimbe_trailer();
+    listing.printer->end();
     end_loop_detection(listing.dirs);
     return exit_status;
 }

@@ -120,7 +120,7 @@ std::size_t plain_length(const char *name, const quoting_options *options) {
 
 // Writes or measures TEXT (LEN bytes), a name as the quoting options gave
 // it, with what cannot be shown replaced when the settings ask for that.
-std::size_t show_quoted(bool write, const char *text, std::size_t len, std::size_t *width) {
+std::size_t show_quoted(Text_sink *out, const char *text, std::size_t len, std::size_t *width) {
     std::size_t displayed = 0;
     if (settings.qmark_funny_chars) {
         std::string &buf = quote_buffer();
@@ -133,23 +133,23 @@ std::size_t show_quoted(bool write, const char *text, std::size_t len, std::size
     } else if (width) {
         displayed = printable_width(text, len);
     }
-    if (write) put_counted(text, len);
+    if (out) out->put(text, len);
     if (width) *width = displayed;
     return len;
 }
 
-std::size_t quote_name(bool write, const char *name, const quoting_options *options,
+std::size_t quote_name(Text_sink *out, const char *name, const quoting_options *options,
                        std::size_t *width) {
     if (const std::size_t len = plain_length(name, options)) {
-        if (write) put_counted(name, len);
+        if (out) out->put(name, len);
         if (width) *width = len;
         return len;
     }
-    if (quotearg_is_identity(options)) return show_quoted(write, name, strlen(name), width);
-    return quote_name_simply(write, name, options, width);
+    if (quotearg_is_identity(options)) return show_quoted(out, name, strlen(name), width);
+    return quote_name_simply(out, name, options, width);
 }
 
-std::size_t quote_name_simply(bool write, const char *name, const quoting_options *options,
+std::size_t quote_name_simply(Text_sink *out, const char *name, const quoting_options *options,
                               std::size_t *width) {
     std::string &buf = quote_buffer();
     std::size_t len = quotearg_buffer(buf.data(), buf.size(), name, SIZE_MAX, options);
@@ -158,19 +158,22 @@ std::size_t quote_name_simply(bool write, const char *name, const quoting_option
         buf.resize(len + 1);
         quotearg_buffer(buf.data(), buf.size(), name, SIZE_MAX, options);
     }
-    return show_quoted(write, buf.data(), len, width);
+    return show_quoted(out, buf.data(), len, width);
 }
 
-std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimbe_stack *stack,
+std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo *f,
+                                    bool symlink_target, nimbe_stack *stack,
                                     std::size_t start_col) {
+    Text_sink &out = Text_sink::standard_output();
     const char *name = symlink_target ? f->linkname : f->name;
     // Colour goes inside the link.
-    const bool link = settings.print_hyperlink && !symlink_target && start_entry_link(name);
+    const bool link =
+        settings.print_hyperlink && !symlink_target && start_entry_link(out, links, name);
     const bool color = settings.print_with_color &&
                        (print_color_indicator(f, symlink_target) || is_colored(C_NORM));
 
     if (stack) nimbe_push(*stack);
-    const std::size_t len = quote_name(true, name, &settings.filename_quoting_options, nullptr);
+    const std::size_t len = quote_name(&out, name, &settings.filename_quoting_options, nullptr);
     if (stack) nimbe_push(*stack);
 
     process_signals();
@@ -180,7 +183,7 @@ std::size_t print_name_with_quoting(const fileinfo *f, bool symlink_target, nimb
         if (len != 0 && start_col / line_length != (start_col + len - 1) / line_length)
             put_indicator(&color_indicator[C_CLR_TO_EOL]);
     }
-    if (link) end_link();
+    if (link) end_link(out);
     return len;
 }
 
@@ -200,9 +203,9 @@ char get_type_indicator(bool stat_ok, mode_t mode, Filetype type) {
     return 0;
 }
 
-bool print_type_indicator(bool stat_ok, mode_t mode, Filetype type) {
+bool print_type_indicator(Text_sink &out, bool stat_ok, mode_t mode, Filetype type) {
     char c = get_type_indicator(stat_ok, mode, type);
-    if (c) put_counted(c);
+    if (c) out.put(c);
     return c != 0;
 }
 

@@ -1,11 +1,27 @@
 #include "output.h"
 
+#include <errno.h>
 #include <unistd.h>
+
+#include <cstdlib>
+
+#include "closeout.h"
+#include "exitfail.h"
 
 namespace vek {
 
 std::size_t nimbe_pos;
-thread_local std::string *captured_output;
+
+void stop_after_write_error() {
+    // The check at exit reports it, after the workers are stopped.
+    close_stdout_note_error(errno);
+    exit(exit_failure);
+}
+
+Text_sink &Text_sink::standard_output() {
+    static Text_sink out;
+    return out;
+}
 
 void init_output() {
     // A terminal keeps its line buffering so that a slow listing shows as it

@@ -1,5 +1,5 @@
-// Listing output: one buffered stream, unlocked writes, no per-write error
-// checks (a lost write is reported once, at exit).  Every byte of listing
+// Listing output: one buffered stream, unlocked writes; the first write
+// the stream cannot make ends the run, reported as at exit.  Every byte of listing
 // text goes through put_counted, which also advances nimbe_pos, the offset
 // the editor position record is made of.  The one exception is terminal
 // control sequences (colour), written with put_control and never counted:
@@ -16,19 +16,6 @@ namespace vek {
 // Bytes of listing text written to standard output so far.
 extern std::size_t nimbe_pos;
 
-// While set, listing text goes into this buffer instead, uncounted: a job
-// formats long lines so only when no position record is kept.
-extern thread_local std::string *captured_output;
-
-// Sends this thread's listing text to TEXT for the capture's lifetime.
-class Output_capture {
-  public:
-    explicit Output_capture(std::string &text) { captured_output = &text; }
-    ~Output_capture() { captured_output = nullptr; }
-    Output_capture(const Output_capture &) = delete;
-    Output_capture &operator=(const Output_capture &) = delete;
-};
-
 // Gives standard output a large buffer when it is not a terminal, and
 // standard error a line buffer.
 void init_output();
@@ -36,34 +23,36 @@ void init_output();
 // Copies into the stream's buffer when it has room, as putc does; the
 // stream's own code handles a full buffer, a line-buffered terminal (whose
 // write end never lies past its write pointer) and errors.
+// The first write to fail ends the run: "write error", status 2.
+[[noreturn]] void stop_after_write_error();
+
+// Copies into the stream's buffer when it has room, as putc does; the
+// stream's own code handles a full buffer, a line-buffered terminal (whose
+// write end never lies past its write pointer) and errors.
 inline void put_bytes(const char *p, std::size_t n) {
-    if (std::string *text = captured_output) {
-        text->append(p, n);
-        return;
-    }
     FILE *out = stdout;
     if (out->_IO_write_ptr < out->_IO_write_end &&
         n <= static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
         memcpy(out->_IO_write_ptr, p, n);
         out->_IO_write_ptr += n;
-    } else {
-        fwrite_unlocked(p, 1, n, out);
+    } else if (fwrite_unlocked(p, 1, n, out) != n || ferror_unlocked(out)) {
+        stop_after_write_error();
     }
 }
 
 inline void put_counted(const char *p, std::size_t n) {
     put_bytes(p, n);
-    if (!captured_output) nimbe_pos += n;
+    nimbe_pos += n;
 }
 inline void put_counted(std::string_view text) {
     put_counted(text.data(), text.size());
 }
 inline void put_counted(char c) {
-    if (std::string *text = captured_output) {
-        text->push_back(c);
-        return;
-    }
-    putchar_unlocked(c);
+    FILE *out = stdout;
+    if (out->_IO_write_ptr < out->_IO_write_end)
+        *out->_IO_write_ptr++ = c;
+    else if (putchar_unlocked(c) == EOF || ferror_unlocked(out))
+        stop_after_write_error();
     nimbe_pos++;
 }
 // N spaces; none when N is not positive.
@@ -74,5 +63,43 @@ void put_right_aligned(std::string_view text, int text_width, int width);
 inline void put_control(const char *p, std::size_t n) {
     put_bytes(p, n);
 }
+
+// Where the text of names, links and lines goes: standard output, counted
+// (the main thread's), or the buffer of the job that formats them, which
+// the main thread writes in its turn. A job's sink records no position and
+// flushes nothing.
+class Text_sink {
+  public:
+    // Standard output; the main thread's alone.
+    static Text_sink &standard_output();
+    explicit Text_sink(std::string &buffer) : buffer_(&buffer) {}
+    Text_sink(const Text_sink &) = delete;
+    Text_sink &operator=(const Text_sink &) = delete;
+
+    void put(const char *p, std::size_t n) {
+        if (buffer_)
+            buffer_->append(p, n);
+        else
+            put_counted(p, n);
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c) {
+        if (buffer_)
+            buffer_->push_back(c);
+        else
+            put_counted(c);
+    }
+    // Terminal control text: never counted.
+    void control(const char *p, std::size_t n) {
+        if (buffer_)
+            buffer_->append(p, n);
+        else
+            put_control(p, n);
+    }
+
+  private:
+    Text_sink() = default;
+    std::string *buffer_ = nullptr;
+};
 
 }  // namespace vek

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entries.h"
+#include "entry_table.h"
 #include "filevercmp.h"
 #include "hard_locale.h"
 #include "mpsort.h"
@@ -67,18 +67,26 @@ int cmp_time(const fileinfo *a, const fileinfo *b) {
     return diff ? diff : cmp(a->name, b->name);
 }
 
-// The version keys of the entries being sorted, by their index in the
-// table; set only while a version sort runs.
-const filevercmp_key *version_keys;
+// What the version order compares of an entry, derived once for each:
+// the sort moves pointers to these, and the comparison reads nothing else.
+struct Version_entry {
+    const char *name;
+    filevercmp_key key;
+    bool is_dir;
+};
 
-int cmp_version_names(const char *a, const char *b) {
-    return filevercmp_prepared(a, version_keys[entry_index_of_name(a)], b,
-                               version_keys[entry_index_of_name(b)]);
+template <bool reverse, bool dirs_first>
+int cmp_version(const void *a, const void *b) {
+    const auto *x = static_cast<const Version_entry *>(reverse ? b : a);
+    const auto *y = static_cast<const Version_entry *>(reverse ? a : b);
+    if (dirs_first && x->is_dir != y->is_dir) return (reverse ? x->is_dir : y->is_dir) ? 1 : -1;
+    return filevercmp_prepared(x->name, x->key, y->name, y->key);
 }
 
-int cmp_version(const fileinfo *a, const fileinfo *b) {
-    return cmp_version_names(a->name, b->name);
-}
+// Indexed [reverse][directories_first].
+constexpr comparison_function version_orders[2][2] = {
+    {cmp_version<false, false>, cmp_version<false, true>},
+    {cmp_version<true, false>, cmp_version<true, true>}};
 
 // The four orders made from one key: plain, reversed, directories first,
 // and reversed with directories still first.
@@ -118,7 +126,7 @@ constexpr order_row sort_functions[n_keys][2] = {
     {orders<cmp_name<xstrcoll>>(), orders<cmp_name<strcmp>>()},
     {orders<cmp_extension<xstrcoll>>(), orders<cmp_extension<strcmp>>()},
     {orders<cmp_size<xstrcoll>>(), orders<cmp_size<strcmp>>()},
-    {orders<cmp_version>(), no_orders},  // version order never collates
+    {no_orders, no_orders},  // sorted by version_orders
     {orders<cmp_time<xstrcoll>>(), orders<cmp_time<strcmp>>()},
 };
 
@@ -142,7 +150,7 @@ constexpr name_order_row name_sort_functions[n_keys][2] = {
      {{names_forward<strcmp>, names_reversed<strcmp>}}},
     {no_name_orders, no_name_orders},
     {no_name_orders, no_name_orders},
-    {{{names_forward<cmp_version_names>, names_reversed<cmp_version_names>}}, no_name_orders},
+    {no_name_orders, no_name_orders},
     {no_name_orders, no_name_orders},
 };
 
@@ -163,13 +171,13 @@ void sort_pointers(fileinfo **v, std::size_t n, comparison_function cmp) {
     sort_any(slots_of(v), n, cmp);
 }
 
-// Derives the version key of each of the N entries at BASE into KEYS; for a
-// table big enough to be sorted on the worker threads, on those threads too,
-// each task taking one stretch of the table.
-void prepare_version_keys(const fileinfo *base, std::size_t n, filevercmp_key *keys) {
-    const auto prepare = [base, keys](std::size_t lo, std::size_t hi) {
+// Derives the version entry of each of the N entries at BASE into ITEMS;
+// for a table big enough to be sorted on the worker threads, on those
+// threads too, each task taking one stretch of the table.
+void prepare_version_entries(const fileinfo *base, std::size_t n, Version_entry *items) {
+    const auto prepare = [base, items](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; i++)
-            keys[i] = filevercmp_prepare(base[i].name);
+            items[i] = {base[i].name, filevercmp_prepare(base[i].name), is_directory(&base[i])};
     };
     if (n < tuning::parallel_sort_threshold || workers().size() < 2) {
         prepare(0, n);
@@ -180,6 +188,19 @@ void prepare_version_keys(const fileinfo *base, std::size_t n, filevercmp_key *k
     const Worker_pool::Outcome outcome = workers().run(
         stretches, [&](std::size_t i) { prepare(n * i / stretches, n * (i + 1) / stretches); });
     if (!outcome.ok()) xalloc_die();
+}
+
+// Sorts the N entries at BASE into V in version order, REVERSE and with
+// directories first as asked.
+void sort_by_version(fileinfo **v, fileinfo *base, std::size_t n, bool reverse, bool dirs_first) {
+    std::vector<Version_entry> items(n);
+    prepare_version_entries(base, n, items.data());
+    const void **slots = slots_of(v);
+    for (std::size_t i = 0; i < n; i++)
+        slots[i] = &items[i];
+    sort_any(slots, n, version_orders[reverse][dirs_first]);
+    for (std::size_t i = 0; i < n; i++)
+        slots[i] = &base[entry_index_of_name(static_cast<const Version_entry *>(slots[i])->name)];
 }
 
 // Sorts the names of the N entries at BASE into the slots of V, then turns
@@ -206,17 +227,11 @@ void sort_entries(fileinfo **v, std::size_t n) {
     const bool use_strcmp = bytewise && row[1].cell[0][0];
 
     fileinfo *const base = v[0];
-    // The version comparison's keys, derived once for each entry.
-    std::vector<filevercmp_key> keys;
+    // Version order never collates.
     if (s.sort_type == Sort_type::sort_version) {
-        keys.resize(n);
-        prepare_version_keys(base, n, keys.data());
-        version_keys = keys.data();
+        sort_by_version(v, base, n, s.sort_reverse, s.directories_first);
+        return;
     }
-    // The keys go with this sort.
-    struct Forget_keys {
-        ~Forget_keys() { version_keys = nullptr; }
-    } forget_keys;
 
     const auto &by_name = name_sort_functions[static_cast<int>(s.sort_type)];
     const bool names_alone = !s.directories_first && by_name[use_strcmp].cell[0];
@@ -226,7 +241,6 @@ void sort_entries(fileinfo **v, std::size_t n) {
     else
         sort_pointers(v, n, row[use_strcmp].cell[s.sort_reverse][s.directories_first]);
     if (failed_strcoll.load(std::memory_order_relaxed)) {
-        if (s.sort_type == Sort_type::sort_version) abort();
         // Again from the table's order, in byte order.
         for (std::size_t i = 0; i < n; i++)
             v[i] = &base[i];
@@ -235,6 +249,16 @@ void sort_entries(fileinfo **v, std::size_t n) {
         else
             sort_pointers(v, n, row[1].cell[s.sort_reverse][s.directories_first]);
     }
+}
+
+void sort_files(Entry_table &table) {
+    const std::size_t n = table.cwd_file.size();
+    // The sort needs n / 2 slots of scratch space behind the n entries.
+    if (table.sorted_file.size() < n + n / 2) table.sorted_file.resize(n + n / 2);
+    for (std::size_t i = 0; i < n; i++)
+        table.sorted_file[i] = &table.cwd_file[i];
+    table.cwd_n_used = n;
+    sort_entries(table.sorted_file.data(), n);
 }
 
 }  // namespace vek

@@ -5,7 +5,12 @@
 
 namespace vek {
 
+struct Entry_table;
 struct fileinfo;
+
+// Orders the entries of TABLE into its sorted_file, as the settings say;
+// also needed when no order is asked for, because it builds the vector.
+void sort_files(Entry_table &table);
 
 // Sorts the N pointers at V, which point to the N entries of one array in
 // its order (V[i] to the i-th), by the settings' order; the N / 2 slots

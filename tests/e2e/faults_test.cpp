@@ -51,7 +51,6 @@ TEST(WriteFaults, StatusAndDiagnostics) {
     const std::string no_space = "vek: write error: No space left on device\n";
     const std::string bad_fd = "vek: write error: Bad file descriptor\n";
     const std::string broken = "vek: write error: Broken pipe\n";
-    const std::string loop = "vek: loop/up/loop: not listing already-listed directory\n";
     struct Case {
         std::string setup;
         std::vector<std::string> args;
@@ -63,14 +62,18 @@ TEST(WriteFaults, StatusAndDiagnostics) {
         // failure's reason still reaches the message.
         {full, {"--color=always", "d"}, no_space, 2},
         {full, {"--color=always", "-R", "d"}, no_space, 2},
-        // So does the flush of a diagnostic written after the output.
-        {full, {"-RL", "loop"}, loop + no_space, 2},
+        // The first failed write ends the listing: the loop met further on
+        // (after the big directory, which fills the buffer) is not reached.
+        {full, {"-RL", "loop"}, no_space, 2},
+        {full, {"--json", "-RL", "loop"}, no_space, 2},
+        {full, {"-lRL", "--hyperlink=always", "loop"}, no_space, 2},
         {closed, {"d"}, bad_fd, 2},
         {closed, {"--color=always", "d"}, bad_fd, 2},
-        {closed, {"-RL", "loop"}, loop + bad_fd, 2},
+        {closed, {"-RL", "loop"}, bad_fd, 2},
         {gone, {"d"}, broken, 2},
         {gone, {"--color=always", "d"}, broken, 2},
-        {gone, {"-RL", "loop"}, loop + broken, 2},
+        {gone, {"-RL", "loop"}, broken, 2},
+        {gone, {"--json", "-RL", "loop"}, broken, 2},
         {early_ignored, {"-1", "big"}, broken, 2},
         {early_ignored, {"--color=always", "-1", "big"}, broken, 2},
         {early_default, {"-1", "big"}, "", -1},

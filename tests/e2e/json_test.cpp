@@ -458,11 +458,14 @@ TEST(Json, EntriesThatCannotBeExaminedAndTheDiagnostics) {
                                                {"-F", "top/noexec"},
                                                {"nosuch", "top/a"},
                                                {"top/closed", "top/a"}}) {
-        Command plain = unprivileged(fx);
-        plain.args(args);
-        Command json = plain;
+        // Every object carries the long format's fields, so the diagnostics
+        // and the status are those of the long format.
+        Command json = unprivileged(fx);
+        json.args(args);
+        Command long_format = json;
         json.arg("--json");
-        const Result p = run(plain), j = run(json);
+        long_format.arg("-l");
+        const Result p = run(long_format), j = run(json);
         EXPECT_BYTES_EQ(p.err, j.err) << args[0];
         EXPECT_EQ(p.status, j.status) << args[0];
         jq(j.out, ".");  // every line parses
@@ -499,7 +502,9 @@ TEST(Json, AnEntryThatVanishesOnceRead) {
          std::vector<std::vector<std::string>>{{"d"}, {"-l", "d"}, {"-F", "d"}, {"-U", "d"}}) {
         std::vector<std::string> with = args;
         with.insert(with.begin(), "--json");
-        const Result p = run(spec(args)), j = run(spec(with));
+        std::vector<std::string> long_format = args;
+        long_format.insert(long_format.begin(), "-l");
+        const Result p = run(spec(long_format)), j = run(spec(with));
         EXPECT_BYTES_EQ(p.err, j.err) << args[0];
         EXPECT_EQ(p.status, j.status) << args[0];
         EXPECT_NE(std::string::npos, j.out.find(ghost + "\n")) << j.out;

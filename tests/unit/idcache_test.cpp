@@ -1,5 +1,7 @@
 #include "idcache.h"
 
+#include <errno.h>
+
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -167,6 +169,33 @@ TEST_F(Idcache, EmptyNameFindsNoNamelessId) {
     EXPECT_EQ(getgroup(4100000000u), nullptr);
     EXPECT_EQ(getuidbyname(""), nullptr);
     EXPECT_EQ(getgidbyname(""), nullptr);
+}
+
+struct passwd *getpwuid_out_of_memory(uid_t) {
+    errno = ENOMEM;
+    return nullptr;
+}
+struct group *getgrgid_out_of_memory(gid_t) {
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// A lookup that runs out of memory is no missing name: the run ends.
+TEST(IdcacheDeathTest, ALookupOutOfMemoryIsMemoryExhausted) {
+    static const Idcache_lookups out_of_memory = {getpwuid_out_of_memory, getgrgid_out_of_memory,
+                                                  fake_getpwnam, fake_getgrnam};
+    EXPECT_EXIT(
+        {
+            idcache_set_lookups(&out_of_memory);
+            getuser(4242);
+        },
+        ::testing::ExitedWithCode(1), "memory exhausted");
+    EXPECT_EXIT(
+        {
+            idcache_set_lookups(&out_of_memory);
+            getgroup(4243);
+        },
+        ::testing::ExitedWithCode(1), "memory exhausted");
 }
 
 TEST(IdcacheSystem, AnswersLikeTheSystemDatabases) {

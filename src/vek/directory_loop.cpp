@@ -1,4 +1,4 @@
-#include "directories.h"
+#include "directory_loop.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -15,22 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "basename.h"
 #include "closeout.h"
 #include "colour.h"
-#include "columns.h"
-#include "entries.h"
+#include "examine.h"
 #include "exit_status.h"
+#include "filenamecat.h"
 #include "hash.h"
-#include "human.h"
-#include "hyperlink.h"
-#include "line_end.h"
-#include "listed_directory.h"
 #include "listing.h"
-#include "names.h"
 #include "output.h"
-#include "positions.h"
+#include "printer.h"
 #include "quotearg.h"
 #include "settings.h"
+#include "sorting.h"
 #include "translate.h"
 #include "tuning.h"
 #include "workers.h"
@@ -126,28 +123,11 @@ void forget_active_dir(Directory_stack &d) {
     dev_ino_free(found);
 }
 
-void print_heading(Directory_stack &d, const char *name, const char *realname) {
-    if (settings.json) return;
-    if (!d.first_heading) put_counted(line_end());
-    d.first_heading = false;
-    put_nimbe_margin();
-    nimbe_push(subnimbe_obstack);
-    const bool link = settings.print_hyperlink && start_directory_link();
-    quote_name(true, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
-    if (link) end_link();
-    nimbe_push(subnimbe_obstack);
-    put_counted(':');
-    put_counted(line_end());
-}
-
-void print_total(std::uintmax_t total_blocks) {
-    put_nimbe_margin();
-    put_counted(translate("total"));
-    put_counted(' ');
-    char buf[LONGEST_HUMAN_READABLE + 1];
-    put_counted(human_readable(total_blocks, buf, settings.human_output_opts, 512,
-                               settings.output_block_size));
-    put_counted(line_end());
+// True for "." and ".." and for names ending in "/." or "/..".
+bool dot_or_dotdot(const char *file_name) {
+    if (file_name[0] != '.') return false;
+    const char sep = file_name[(file_name[1] == '.') + 1];
+    return !sep || sep == '/';
 }
 
 // True for a name read from a directory that the filters hide.
@@ -160,11 +140,8 @@ bool file_ignored(const char *name) {
            patterns_match(s.ignore_patterns, name);
 }
 
-bool streams_entries() {
-    const Settings &s = settings;
-    // JSON objects have no "total" line to wait for.
-    return (s.json || (s.format == Format::one_per_line && !s.print_block_size)) &&
-           s.sort_type == Sort_type::sort_none && !s.recursive;
+bool streams_entries(const Printer &printer) {
+    return printer.streams() && settings.sort_type == Sort_type::sort_none && !settings.recursive;
 }
 
 // An open directory stream, closed at the end of its scope unless closed
@@ -235,16 +212,16 @@ const dirent *next_listed_entry(DIR *dirp) {
 std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool command_line_arg) {
     Entry_table &table = l.table;
     std::uintmax_t total_blocks = 0;
-    const bool streaming = streams_entries();
+    const bool streaming = streams_entries(*l.printer);
     const int fd = dirfd(dirp);
-    Directory_scan scan(table, fd, name, false);
+    Directory_scan scan(table, l.plan, fd, name, false);
     while (true) {
         const dirent *next = next_listed_entry(dirp);
         if (next) {
             scan.add(next->d_name, type_of_dirent(next));
             if (streaming) {
                 total_blocks += scan.finish();
-                print_entry_line(table.widths, &table.cwd_file[0]);
+                l.printer->entry(l, &table.cwd_file[0]);
                 clear_files(table);
             }
         } else if (errno != 0) {
@@ -288,7 +265,7 @@ void widen_reading_in_advance(Directory_stack &d) {
 
 // In a job: reads the directory NAME into R, as read_directory would, and
 // examines its entries.
-void read_in_advance(const std::string &name, Directory_read &r) {
+void read_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r) {
     Directory dir(name.c_str());
     if (!dir.get()) return;
     struct stat dir_stat;
@@ -299,7 +276,7 @@ void read_in_advance(const std::string &name, Directory_read &r) {
         r.entries.add(next->d_name, type_of_dirent(next));
     }
     if (errno != 0) return;
-    r.entries.examine(fd, name.c_str());
+    r.entries.examine(plan, fd, name.c_str());
     if (dir.close() != 0) return;
     r.st_dev = dir_stat.st_dev;
     r.st_ino = dir_stat.st_ino;
@@ -309,7 +286,7 @@ void read_in_advance(const std::string &name, Directory_read &r) {
 // Offers the workers the next directories to be listed that are not yet
 // offered, the nearest last, so that it is taken first; but not the one to
 // be listed now, which would only be waited for.
-void offer_next_directories(Directory_stack &d) {
+void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
     std::vector<pending> &pending_dirs = d.pending_dirs;
     std::size_t i = pending_dirs.size();
     for (std::size_t named = 0; i != 0 && named < d.directories_offered; i--)
@@ -318,8 +295,8 @@ void offer_next_directories(Directory_stack &d) {
         pending &p = pending_dirs[i];
         if (!p.name || p.ticket || p.read) continue;
         p.read = std::make_shared<Directory_read>();
-        p.ticket =
-            workers().queue([name = *p.name, read = p.read] { read_in_advance(name, *read); });
+        p.ticket = workers().queue(
+            [&plan, name = *p.name, read = p.read] { read_in_advance(plan, name, *read); });
     }
 }
 
@@ -359,9 +336,9 @@ DIR *open_directory(Directory_stack &d, const char *name) {
 // Takes the entries of the directory NAME read in advance into TABLE, as
 // read_directory would have; returns their total allocated size in 512-byte
 // blocks.
-std::uintmax_t take_read_in_advance(Entry_table &table, Directory_read &read, const char *name) {
+std::uintmax_t take_read_in_advance(Listing &l, Directory_read &read, const char *name) {
     std::uintmax_t total_blocks = 0;
-    Directory_scan scan(table, -1, name, false);
+    Directory_scan scan(l.table, l.plan, -1, name, false);
     for (std::size_t i = 0; i < read.entries.size(); i++) {
         total_blocks += scan.add_examined(read.entries, i);
         process_signals();
@@ -385,11 +362,11 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
                                    : enter_directory(d, dir.get(), name, command_line_arg)))
         return;
 
-    set_listed_directory(name);
-    if (settings.recursive || d.print_dir_name) print_heading(d, name, realname);
+    set_listed_directory(l, name);
+    if (settings.recursive || d.print_dir_name) l.printer->heading(l, name, realname);
 
     clear_files(table);
-    const std::uintmax_t total_blocks = read ? take_read_in_advance(table, *read, name)
+    const std::uintmax_t total_blocks = read ? take_read_in_advance(l, *read, name)
                                              : read_directory(l, dir.get(), name, command_line_arg);
     if (dir.get() && dir.close() != 0)
         file_failure(command_line_arg, translate("closing directory %s"), name);
@@ -398,11 +375,10 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
         if (d.active_dir_set) queue_directory(d, nullptr, name, false);
-        extract_dirs_from_files(table, name, command_line_arg, queue_into(d));
+        extract_dirs_from_files(l, name, command_line_arg);
     }
-    if (!settings.json && (settings.format == Format::long_format || settings.print_block_size))
-        print_total(total_blocks);
-    if (table.cwd_n_used != 0) print_current_files(l);
+    l.printer->total(total_blocks);
+    if (table.cwd_n_used != 0) l.printer->entries(l);
 }
 
 }  // namespace
@@ -416,10 +392,29 @@ void queue_directory(Directory_stack &d, const char *name, const char *realname,
     d.pending_dirs.push_back(std::move(p));
 }
 
-Directory_queue queue_into(Directory_stack &d) {
-    return [&d](const char *name, const char *realname, bool command_line_arg) {
-        queue_directory(d, name, realname, command_line_arg);
-    };
+void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg) {
+    Entry_table &table = l.table;
+    std::vector<fileinfo *> &v = table.sorted_file;
+    for (std::size_t i = table.cwd_n_used; i-- != 0;) {
+        const fileinfo *f = v[i];
+        if (!is_directory(f)) continue;
+        if (dirname && dot_or_dotdot(last_component(f->name))) continue;
+        if (!dirname || f->name[0] == '/') {
+            queue_directory(l.dirs, f->name, f->linkname, command_line_arg);
+        } else {
+            char *name = file_name_concat(dirname, f->name, nullptr);
+            queue_directory(l.dirs, name, f->linkname, command_line_arg);
+            free(name);
+        }
+    }
+
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < table.cwd_n_used; i++) {
+        fileinfo *f = v[i];
+        v[j] = f;
+        j += f->filetype != Filetype::arg_directory;
+    }
+    table.cwd_n_used = j;
 }
 
 void init_loop_detection(Directory_stack &d) {
@@ -445,7 +440,9 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         settings.time_type != Time_type::time_atime)
         start_reading_in_advance(d);
     while (!pending_dirs.empty()) {
-        if (d.reading_in_advance) offer_next_directories(d);
+        // A listing whose output is lost reads no further directory.
+        if (ferror_unlocked(stdout)) stop_after_write_error();
+        if (d.reading_in_advance) offer_next_directories(d, l.plan);
         pending next = std::move(pending_dirs.back());
         pending_dirs.pop_back();
         if (d.active_dir_set && !next.name) {

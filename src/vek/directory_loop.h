@@ -1,5 +1,6 @@
-// Directory listing: the pending-directory stack, the hidden-name and
-// pattern filters, and the reading and printing of one directory.
+// The directory loop: the pending-directory stack, the hidden-name and
+// pattern filters, the reading of one directory and the handing of its
+// entries to the printer, and under recursion the subdirectories found.
 #pragma once
 #include <sys/types.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "entries.h"
+#include "entry_table.h"
 #include "worker_pool.h"
 
 namespace vek {
@@ -40,7 +41,6 @@ struct Directory_stack {
     // A stack: the last directory pushed is listed first.
     std::vector<pending> pending_dirs;
     bool print_dir_name = true;  // whether directory headings are printed
-    bool first_heading = true;
     // With recursion: the directories from the top of the listing down to
     // the current one, as a set for the loop test and as a stack to know
     // which one a marker ends.
@@ -63,8 +63,13 @@ void end_loop_detection(Directory_stack &d);
 // subdirectories for the loop detection.
 void queue_directory(Directory_stack &d, const char *name, const char *realname,
                      bool command_line_arg);
-// queue_directory into D, for extract_dirs_from_files.
-Directory_queue queue_into(Directory_stack &d);
+
+// Pushes the directories of L's sorted table, last first, so that the
+// stack lists them in order, then drops the command-line directories
+// (arg_directory) from the display order.  DIRNAME is null at the
+// command-line level, else the directory just read: its "." and ".." are
+// not pushed, and the others are named through it.
+void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg);
 
 // Lists every pending directory.  CMDLINE_PRINTED says whether entries were
 // printed at the command-line level; N_FILES is the number of operands.

@@ -1,7 +1,5 @@
-#include "json_output.h"
+#include "json_printer.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -16,8 +14,10 @@
 #include "filemode.h"
 #include "idcache.h"
 #include "line_end.h"
-#include "listed_directory.h"
+#include "listing.h"
+#include "ordered_waves.h"
 #include "output.h"
+#include "printer.h"
 #include "settings.h"
 #include "tuning.h"
 #include "workers.h"
@@ -26,22 +26,6 @@
 namespace vek {
 
 namespace {
-
-// The status record of an entry under --json: the listing's own first, so
-// that the entry's status pointer leads to the rest.
-struct json_file_status {
-    full_file_status full;
-    struct timespec atime, mtime, ctime, btime;  // btime.tv_nsec -1: unknown
-    int error;                                   // why there is no status; 0 if there is
-};
-
-const json_file_status &json_status_of(const fileinfo *f) {
-    return reinterpret_cast<const json_file_status &>(*f->stat);
-}
-
-struct timespec timespec_of(const struct statx_timestamp &t) {
-    return {t.tv_sec, static_cast<long>(t.tv_nsec)};
-}
 
 // The length of the valid UTF-8 sequence at P (before END), or 0.
 std::size_t utf8_length(const unsigned char *p, const unsigned char *end) {
@@ -106,28 +90,46 @@ struct Entry_names {
     const char *error;  // when the status could not be fetched
 };
 
-Entry_names names_of(const fileinfo *f) {
-    if (!f->stat_ok) return {nullptr, nullptr, strerror(json_status_of(f).error)};
+Entry_names names_of(const Entry_table &t, const fileinfo *f) {
+    if (!f->stat_ok) return {nullptr, nullptr, strerror(t.times_of(f).status_errno)};
     return {getuser(f->stat->st_uid), getgroup(f->stat->st_gid), nullptr};
 }
+
+// Appends the path by which the listing reaches NAME in DIRNAME, as its
+// messages name it: DIRNAME, a slash unless it ends in one, and NAME; just
+// NAME for an operand ("" DIRNAME), an absolute NAME or a DIRNAME of ".".
+void append_entry_path(std::string &out, const std::string &dirname, const char *name) {
+    if (!dirname.empty() && name[0] != '/' && dirname != ".") {
+        out += dirname;
+        if (dirname.back() != '/') out += '/';
+    }
+    out += name;
+}
+
+// What the objects of one directory's entries are written from, made on
+// the main thread before they are and const while they are.
+struct Object_context {
+    const Entry_table &table;
+    const std::string &dirname;  // the listed directory
+};
 
 // Appends the objects of entries, with their line ends, to one text; any
 // thread, given the names looked up on the main thread.
 class Object_writer {
   public:
-    explicit Object_writer(std::string &text) : object(text) {}
+    Object_writer(const Object_context &c, std::string &text) : c_(c), object(text) {}
 
     void entry(const fileinfo *f, const Entry_names &names) {
         object += '{';
         path_.clear();
-        append_entry_path(path_, listed_directory(), f->name);
+        append_entry_path(path_, c_.dirname, f->name);
         put_string_member("path", path_);
         // The last component without trailing slashes; an operand of
         // slashes alone is its own name.
         const char *base = last_component(f->name);
         put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
         if (f->stat_ok) {
-            put_status_members(f, json_status_of(f), names);
+            put_status_members(f, c_.table.times_of(f), names);
         } else {
             if (const char *type = type_of_filetype(f->filetype)) put_string_member("type", type);
             put_string_member("error", names.error);
@@ -327,8 +329,7 @@ class Object_writer {
         object.append(p, static_cast<std::size_t>(text + sizeof text - p));
     }
 
-    void put_status_members(const fileinfo *f, const json_file_status &j,
-                            const Entry_names &names) {
+    void put_status_members(const fileinfo *f, const Status_times &j, const Entry_names &names) {
         const file_status &st = *f->stat;
         put_string_member("type", type_of_mode(st.st_mode));
         put_number_member("mode", st.st_mode & 07777);
@@ -337,19 +338,19 @@ class Object_writer {
         put_string_member("permissions", std::string_view(permissions, 10));
         put_key("acl");
         object += f->acl_type == Acl_type::ACL_T_YES ? "true" : "false";
-        put_number_member("inode", st.st_ino());
+        put_number_member("inode", st.st_ino);
         put_number_member("links", st.st_nlink);
         put_number_member("uid", st.st_uid);
         put_number_member("gid", st.st_gid);
         put_name_member("user", names.user);
         put_name_member("group", names.group);
         put_number_member("size", st.st_size);
-        put_number_member("blocks", st.st_blocks());
+        put_number_member("blocks", st.st_blocks);
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             put_key("device");
             object += '{';
-            put_number_member("major", major(st.st_rdev()));
-            put_number_member("minor", minor(st.st_rdev()));
+            put_number_member("major", major(st.st_rdev));
+            put_number_member("minor", minor(st.st_rdev));
             object += '}';
         }
         put_time_member("mtime", j.mtime);
@@ -367,6 +368,7 @@ class Object_writer {
         }
     }
 
+    const Object_context &c_;
     std::string &object;
     std::string path_;
 };
@@ -376,108 +378,86 @@ class Object_writer {
 // order.
 using tuning::json_objects_per_task;
 
-}  // namespace
-
-int json_fstatat(int fd, const char *file, struct stat *st, int flags, struct timespec *btime) {
-    btime->tv_nsec = -1;
-    struct statx sx;
-    if (statx(fd, file, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        if (errno != ENOSYS) return -1;
-        return fstatat(fd, file, st, flags);
-    }
-    *st = {};
-    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    st->st_ino = sx.stx_ino;
-    st->st_mode = sx.stx_mode;
-    st->st_nlink = sx.stx_nlink;
-    st->st_uid = sx.stx_uid;
-    st->st_gid = sx.stx_gid;
-    st->st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
-    st->st_size = static_cast<off_t>(sx.stx_size);
-    st->st_blksize = static_cast<blksize_t>(sx.stx_blksize);
-    st->st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
-    st->st_atim = timespec_of(sx.stx_atime);
-    st->st_mtim = timespec_of(sx.stx_mtime);
-    st->st_ctim = timespec_of(sx.stx_ctime);
-    if (sx.stx_mask & STATX_BTIME) *btime = timespec_of(sx.stx_btime);
-    return 0;
+// Objects a wave: as many tasks a thread as keep the threads busy.
+std::size_t objects_per_wave() {
+    return tuning::json_tasks_per_thread * workers().size() * json_objects_per_task;
 }
 
-full_file_status *keep_json_status(Arena &arena, const struct stat &st,
-                                   const struct timespec &btime) {
-    json_file_status *j = arena.make<json_file_status>();
-    j->atime = st.st_atim;
-    j->mtime = st.st_mtim;
-    j->ctime = st.st_ctim;
-    j->btime = btime;
-    return &j->full;
-}
-
-const file_status *keep_json_failure(Arena &arena, int err) {
-    json_file_status *j = arena.make<json_file_status>();
-    j->error = err;
-    return &j->full.status;
-}
-
-void print_json_entry(const fileinfo *f) {
+void print_object(const Object_context &c, const fileinfo *f) {
     static std::string text;  // the main thread's
     text.clear();
-    Object_writer(text).entry(f, names_of(f));
+    Object_writer(c, text).entry(f, names_of(c.table, f));
     put_counted(text);
 }
 
-void print_json_entries(const Entry_table &t) {
+// The objects of the N entries of a big table, formatted on the workers:
+// while they format a wave, the main thread looks up the names of the next
+// and writes the one before.
+void print_objects_in_waves(const Object_context &c) {
+    const Entry_table &t = c.table;
     const std::size_t n = t.cwd_n_used;
-    if (n < tuning::json_pipeline_threshold || settings.threads < tuning::json_pipeline_threads ||
-        workers().size() < tuning::json_pipeline_threads) {
-        for (std::size_t i = 0; i < n; i++)
-            print_json_entry(t.sorted_file[i]);
-        return;
-    }
-    // A wave of tasks at a time, so that the texts take little memory: while
-    // the workers format one, the main thread looks up the names of the next
-    // and writes the one before.
-    const std::size_t per_wave =
-        tuning::json_tasks_per_thread * workers().size() * json_objects_per_task;
-    const std::size_t waves = (n + per_wave - 1) / per_wave;
+    const std::size_t per_wave = objects_per_wave();
     std::vector<Entry_names> names[2];
-    std::vector<std::string> texts[2];
-    const auto look_up = [&](std::size_t wave) {
+    Ordered_waves w;
+    w.waves = (n + per_wave - 1) / per_wave;
+    const auto objects_of = [n, per_wave](std::size_t wave) {
+        return std::min(per_wave, n - wave * per_wave);
+    };
+    w.tasks_of = [&](std::size_t wave) {
+        return (objects_of(wave) + json_objects_per_task - 1) / json_objects_per_task;
+    };
+    w.prepare = [&](std::size_t wave) {
         std::vector<Entry_names> &v = names[wave % 2];
         const std::size_t first = wave * per_wave;
-        v.resize(std::min(per_wave, n - first));
+        v.resize(objects_of(wave));
         for (std::size_t i = 0; i < v.size(); i++)
-            v[i] = names_of(t.sorted_file[first + i]);
+            v[i] = names_of(t, t.sorted_file[first + i]);
     };
-    const auto write = [&](std::size_t wave) {
-        for (const std::string &text : texts[wave % 2])
-            put_counted(text);
-    };
-    look_up(0);
-    for (std::size_t wave = 0; wave < waves; wave++) {
+    w.format = [&](std::size_t wave, std::size_t k, std::string &text) {
         const std::vector<Entry_names> &v = names[wave % 2];
-        std::vector<std::string> &out = texts[wave % 2];
+        Object_writer writer(c, text);
         const std::size_t first = wave * per_wave;
-        out.resize((v.size() + json_objects_per_task - 1) / json_objects_per_task);
-        workers().start(out.size(), [&t, &v, &out, first](std::size_t k) {
-            std::string &text = out[k];
-            text.clear();
-            Object_writer writer(text);
-            const std::size_t end = std::min(v.size(), (k + 1) * json_objects_per_task);
-            for (std::size_t i = k * json_objects_per_task; i < end; i++)
-                writer.entry(t.sorted_file[first + i], v[i]);
-        });
-        if (wave + 1 < waves) look_up(wave + 1);
-        if (wave > 0) write(wave - 1);
-        const Worker_pool::Outcome outcome = workers().wait();
-        if (!outcome.ok()) {
-            // The objects before the failed task are written first.
-            for (std::size_t k = 0; k < std::min(outcome.failed_task, out.size()); k++)
-                put_counted(out[k]);
-            xalloc_die();
+        const std::size_t end = std::min(v.size(), (k + 1) * json_objects_per_task);
+        for (std::size_t i = k * json_objects_per_task; i < end; i++)
+            writer.entry(t.sorted_file[first + i], v[i]);
+    };
+    write_in_ordered_waves(w);
+}
+
+class Json_printer final : public Printer {
+  public:
+    // An object has nothing to wait for.
+    bool streams() const override { return true; }
+
+    void entries(Listing &l) override {
+        const Object_context c{l.table, l.listed_directory};
+        const std::size_t n = l.table.cwd_n_used;
+        if (n < tuning::json_pipeline_threshold ||
+            settings.threads < tuning::json_pipeline_threads ||
+            workers().size() < tuning::json_pipeline_threads) {
+            for (std::size_t i = 0; i < n; i++)
+                print_object(c, l.table.sorted_file[i]);
+            return;
         }
+        print_objects_in_waves(c);
     }
-    write(waves - 1);
+
+    void entry(Listing &l, const fileinfo *f) override {
+        print_object({l.table, l.listed_directory}, f);
+    }
+
+    // The objects name every entry by its path: no headings, totals or
+    // separators.
+    void heading(Listing &, const char *, const char *) override {}
+    void total(std::uintmax_t) override {}
+    void separator() override {}
+    void end() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_json_printer() {
+    return std::make_unique<Json_printer>();
 }
 
 }  // namespace vek

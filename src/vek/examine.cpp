@@ -1,4 +1,4 @@
-#include "entries.h"
+#include "examine.h"
 
 #include <errno.h>
 #include <error.h>
@@ -12,18 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include <sys/sysmacros.h>
+
 #include "areadlink_with_size.h"
 #include "basename.h"
 #include "closeout.h"
-#include "colour.h"
 #include "dirname.h"
+#include "examination_plan.h"
 #include "exit_status.h"
 #include "file_has_acl.h"
 #include "filenamecat.h"
-#include "json_output.h"
 #include "quotearg.h"
 #include "settings.h"
-#include "sorting.h"
 #include "translate.h"
 #include "tuning.h"
 #include "wait_gauge.h"
@@ -39,14 +39,7 @@ using enum Filetype;
 using enum Dereference_symlink;
 
 // The status of every entry that has none.
-constexpr full_file_status no_status{};
-
-// True for "." and ".." and for names ending in "/." or "/..".
-bool dot_or_dotdot(const char *file_name) {
-    if (file_name[0] != '.') return false;
-    const char sep = file_name[(file_name[1] == '.') + 1];
-    return !sep || sep == '/';
-}
+constexpr file_status no_status{};
 
 bool errno_unsupported(int err) {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP;
@@ -83,31 +76,6 @@ char *make_link_name(const char *name, const char *linkname) {
     return p;
 }
 
-// Whether the listing shows or sorts by what the status of an entry of TYPE
-// tells.
-bool listing_needs_status(Filetype type, bool command_line_arg) {
-    const Settings &s = settings;
-    if (command_line_arg || s.format_needs_stat) return true;
-    if (type == directory && s.print_with_color &&
-        (is_colored(C_OTHER_WRITABLE) || is_colored(C_STICKY) ||
-         is_colored(C_STICKY_OTHER_WRITABLE)))
-        return true;
-    if (s.print_inode) return true;
-    if (!s.format_needs_type) return false;
-    if ((type == symbolic_link || type == unknown) &&
-        (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent || s.check_symlink_color))
-        return true;
-    if (type == unknown) return true;
-    return type == normal && (s.indicator_style == Indicator_style::classify ||
-                              (s.print_with_color && (is_colored(C_EXEC) || is_colored(C_SETUID) ||
-                                                      is_colored(C_SETGID) || is_colored(C_CAP))));
-}
-
-// JSON objects carry the status of every entry.
-bool status_needed(Filetype type, bool command_line_arg) {
-    return settings.json || listing_needs_status(type, command_line_arg);
-}
-
 // Where an entry is examined: FILE relative to the directory open on FD,
 // or to the working directory for AT_FDCWD.
 struct Location {
@@ -115,15 +83,47 @@ struct Location {
     const char *file;
 };
 
-int stat_at(const Location &at, struct stat *st, int flags, struct timespec *btime) {
-    return settings.json ? json_fstatat(at.fd, at.file, st, flags, btime)
-                         : fstatat(at.fd, at.file, st, flags);
+struct timespec timespec_of(const struct statx_timestamp &t) {
+    return {t.tv_sec, static_cast<long>(t.tv_nsec)};
 }
 
-int fetch_status(const Location &at, bool command_line_arg, struct stat *st,
-                 struct timespec *btime) {
-    const auto follow = [&] { return stat_at(at, st, 0, btime); };
-    const auto no_follow = [&] { return stat_at(at, st, AT_SYMLINK_NOFOLLOW, btime); };
+// What fstatat(FD, FILE, ST, FLAGS) does, and the birth time into *BTIME
+// (left unknown when the file system does not tell it).
+int fstatat_with_birth_time(int fd, const char *file, struct stat *st, int flags,
+                            struct timespec *btime) {
+    struct statx sx;
+    if (statx(fd, file, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (errno != ENOSYS) return -1;
+        return fstatat(fd, file, st, flags);
+    }
+    *st = {};
+    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st->st_ino = sx.stx_ino;
+    st->st_mode = sx.stx_mode;
+    st->st_nlink = sx.stx_nlink;
+    st->st_uid = sx.stx_uid;
+    st->st_gid = sx.stx_gid;
+    st->st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st->st_size = static_cast<off_t>(sx.stx_size);
+    st->st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st->st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st->st_atim = timespec_of(sx.stx_atime);
+    st->st_mtim = timespec_of(sx.stx_mtime);
+    st->st_ctim = timespec_of(sx.stx_ctime);
+    if (sx.stx_mask & STATX_BTIME) *btime = timespec_of(sx.stx_btime);
+    return 0;
+}
+
+int stat_at(const Examination_plan &plan, const Location &at, struct stat *st, int flags,
+            struct timespec *btime) {
+    return plan.birth_time ? fstatat_with_birth_time(at.fd, at.file, st, flags, btime)
+                           : fstatat(at.fd, at.file, st, flags);
+}
+
+int fetch_status(const Examination_plan &plan, const Location &at, bool command_line_arg,
+                 struct stat *st, struct timespec *btime) {
+    const auto follow = [&] { return stat_at(plan, at, st, 0, btime); };
+    const auto no_follow = [&] { return stat_at(plan, at, st, AT_SYMLINK_NOFOLLOW, btime); };
     switch (settings.dereference) {
         case DEREF_ALWAYS:
             return follow();
@@ -195,8 +195,7 @@ class Joined_name {
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
-    bool memory_exhausted = false;  // the job ran out of memory before it was done
-    int status_errno = 0;           // why the status could not be fetched; 0 when it was
+    int status_errno = 0;  // why the status could not be fetched; 0 when it was
     struct stat st;
     int acl = 0;  // file_has_acl's answer (long format)
     int acl_errno = 0;
@@ -205,29 +204,26 @@ struct Probe {
     int target_errno = 0;
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
-    struct timespec btime = {0, -1};  // the birth time (JSON); tv_nsec -1: unknown
+    struct timespec btime = {0, -1};  // the birth time, when asked; tv_nsec -1: unknown
 };
 
 namespace {
 
-// The system calls for one entry at AT (JOINED being its path): its status,
-// its ACL, its link target and the target's status.  Touches nothing but P,
-// so that it may run on any thread.
-void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe &p) {
-    const Settings &s = settings;
-    if (fetch_status(at, command_line_arg, &p.st, &p.btime) != 0) {
+// The system calls PLAN asks for of one entry at AT (JOINED being its
+// path): its status, its ACL, its link target and the target's status.
+void probe(const Examination_plan &plan, const Location &at, Joined_name &joined,
+           bool command_line_arg, Probe &p) {
+    if (fetch_status(plan, at, command_line_arg, &p.st, &p.btime) != 0) {
         p.status_errno = errno;
         return;
     }
-    // JSON objects carry what the long format shows, and the link's target type.
-    const bool long_format = s.format == Format::long_format || s.json;
-    if (long_format) {
+    if (plan.acl) {
         std::string spare;
         p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
                                    acl_query_path(at, joined.get(), spare), p.st);
         p.acl_errno = errno;
     }
-    if (!S_ISLNK(p.st.st_mode) || !(long_format || s.check_symlink_color)) return;
+    if (!S_ISLNK(p.st.st_mode) || !plan.link_target) return;
 
     p.link_read = true;
     p.target = areadlinkat_with_size(at.fd, at.file, static_cast<std::size_t>(p.st.st_size));
@@ -235,9 +231,7 @@ void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe
         p.target_errno = errno;
         return;
     }
-    if (!(s.indicator_style == Indicator_style::file_type ||
-          s.indicator_style == Indicator_style::classify || s.check_symlink_color || s.json))
-        return;
+    if (!plan.target_status) return;
     // A relative target of a directory entry is relative to that directory.
     struct stat linkstats;
     int examined;
@@ -255,8 +249,7 @@ void probe(const Location &at, Joined_name &joined, bool command_line_arg, Probe
 }
 
 // The status record of ST, in TABLE's arena.
-const file_status *keep_status(Entry_table &table, const struct stat &st,
-                               const struct timespec &btime) {
+const file_status *keep_status(Entry_table &table, const struct stat &st) {
     struct timespec stamp;
     switch (settings.time_type) {
         case Time_type::time_ctime:
@@ -269,15 +262,7 @@ const file_status *keep_status(Entry_table &table, const struct stat &st,
             stamp = st.st_mtim;
             break;
     }
-    file_status *c;
-    if (has_status_extra(st.st_mode)) {
-        full_file_status *full = settings.json ? keep_json_status(table.statuses, st, btime)
-                                               : table.statuses.make<full_file_status>();
-        full->extra = {st.st_ino, st.st_blocks, st.st_rdev};
-        c = &full->status;
-    } else {
-        c = table.statuses.make<file_status>();
-    }
+    file_status *c = table.statuses.make<file_status>();
     c->stamp_sec = stamp.tv_sec;
     c->stamp_nsec = static_cast<std::int32_t>(stamp.tv_nsec);
     c->st_mode = st.st_mode;
@@ -285,35 +270,39 @@ const file_status *keep_status(Entry_table &table, const struct stat &st,
     c->st_gid = st.st_gid;
     c->st_size = st.st_size;
     c->st_nlink = st.st_nlink;
+    c->st_ino = st.st_ino;
+    c->st_blocks = st.st_blocks;
+    c->st_rdev = st.st_rdev;
     return c;
 }
 
-// Takes what P found into F, reporting what went wrong, in the order the
-// calls were made; adds F's blocks to *BLOCKS.  False when the status
-// could not be fetched.
-bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined,
-                  bool command_line_arg, std::uintmax_t *blocks) {
-    const Settings &s = settings;
-    if (p.memory_exhausted) xalloc_die();
-    // JSON objects examine every entry as the long format would, but report
-    // only what the listing itself would have asked.
-    const bool listing_examines = !s.json || listing_needs_status(f->filetype, command_line_arg);
+// F's slot of the time stamps the table keeps, when it keeps them.
+Status_times *times_slot(Entry_table &table, const fileinfo *f) {
+    if (table.times.empty()) return nullptr;
+    return &table.times[static_cast<std::size_t>(f - table.cwd_file.data())];
+}
+
+// Takes what P found into F (an entry of TABLE, or TIMES's owner), reporting
+// what went wrong, in the order the calls were made; adds F's blocks to
+// *BLOCKS. False when the status could not be fetched.
+bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
+                  Status_times *times, Probe &p, Joined_name &joined, bool command_line_arg,
+                  std::uintmax_t *blocks) {
     if (p.status_errno) {
-        if (s.json) f->stat = keep_json_failure(table.statuses, p.status_errno);
-        if (!listing_examines) return false;
+        if (times) times->status_errno = p.status_errno;
         errno = p.status_errno;
         file_failure(command_line_arg, translate("cannot access %s"), joined.get());
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, p.st, p.btime);
+    f->stat = keep_status(table, p.st);
+    if (times) *times = {p.st.st_atim, p.st.st_mtim, p.st.st_ctim, p.btime, 0};
     *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
-    const bool long_format = s.format == Format::long_format;
-    if (long_format || s.json) {
+    if (plan.acl) {
         f->acl_type = p.acl > 0 ? Acl_type::ACL_T_YES : Acl_type::ACL_T_NONE;
         table.widths.any_has_acl |= f->acl_type != Acl_type::ACL_T_NONE;
-        if (p.acl < 0 && long_format) {
+        if (p.acl < 0) {
             flush_stdout();
             error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
         }
@@ -322,18 +311,17 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
     if (p.link_read) {
         if (!p.target) {
             errno = p.target_errno;
-            if (listing_examines && (long_format || s.check_symlink_color))
-                file_failure(command_line_arg, translate("cannot read symbolic link %s"),
-                             joined.get());
+            file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
             f->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {
                 f->linkok = true;
-                // A command-line link to a directory outside the long format
-                // is listed as itself, so its target's mode is not shown.
-                if (!command_line_arg || long_format || s.json || !S_ISDIR(p.target_mode))
+                // A command-line link to a directory is listed as the
+                // directory where its target's mode is not shown.
+                if (!command_line_arg || plan.target_mode_of_operand_links ||
+                    !S_ISDIR(p.target_mode))
                     f->linkmode = p.target_mode;
             }
         }
@@ -343,7 +331,7 @@ bool finish_entry(Entry_table &table, fileinfo *f, Probe &p, Joined_name &joined
     if (S_ISLNK(mode))
         f->filetype = symbolic_link;
     else if (S_ISDIR(mode))
-        f->filetype = command_line_arg && !s.immediate_dirs ? arg_directory : directory;
+        f->filetype = command_line_arg && !settings.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
 
@@ -358,15 +346,17 @@ Location location_of(int dir_fd, const char *name, const char *dirname, Joined_n
     return in_dir ? Location{dir_fd, name} : Location{AT_FDCWD, joined.get()};
 }
 
-// Appends F, its name copied after its index, to the table.
-void append(Entry_table &table, fileinfo f, const char *name) {
+// Appends F, its name copied after its index, to the table; returns its slot.
+fileinfo *append(Entry_table &table, fileinfo f, const char *name) {
     const std::size_t len = strlen(name);
     const auto index = static_cast<std::uint32_t>(table.cwd_file.size());
     char *p = static_cast<char *>(table.names.allocate(sizeof index + len + 1, 1));
     memcpy(p, &index, sizeof index);
     f.name = static_cast<char *>(memcpy(p + sizeof index, name, len + 1));
     table.cwd_file.push_back(f);
+    if (table.keeps_times) table.times.emplace_back();
     table.cwd_n_used++;
+    return &table.cwd_file.back();
 }
 
 // Removes the command-line entries that could not be examined (their name
@@ -378,67 +368,54 @@ void drop_unlisted(Entry_table &table) {
         if (!f.name) continue;
         const auto index = static_cast<std::uint32_t>(j);
         memcpy(f.name - sizeof index, &index, sizeof index);
+        if (table.keeps_times) table.times[j] = table.times[i];
         table.cwd_file[j++] = f;
     }
     table.cwd_file.resize(j);
+    if (table.keeps_times) table.times.resize(j);
     table.cwd_n_used = j;
 }
 
-// Adds NAME (found in DIRNAME) of TYPE to the table with what P found, or
-// without status when P is null, reporting what went wrong; a command-line
-// name that could not be examined is not added.  Returns its blocks.
-std::uintmax_t gobble_file(Entry_table &table, const char *name, Filetype type, Probe *p,
-                           bool command_line_arg, const char *dirname) {
+// A fresh entry of TYPE, without status.
+fileinfo unexamined(Filetype type) {
     fileinfo f{};
-    f.stat = &no_status.status;
+    f.stat = &no_status;
     f.filetype = type;
-    std::uintmax_t blocks = 0;
-    if (p) {
-        Joined_name joined(dirname, name);
-        if (!finish_entry(table, &f, *p, joined, command_line_arg, &blocks)) {
-            if (command_line_arg) return 0;  // not listed
-            widen_columns_for_unknown(table.widths);
-        }
-    }
-    append(table, f, name);
-    return blocks;
+    return f;
 }
 
-}  // namespace
+// Takes what P found into the entry F of TABLE, found in DIRNAME; false
+// when its status could not be fetched.
+bool take_in_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f, Probe &p,
+                   const char *dirname, bool command_line_arg, std::uintmax_t *blocks) {
+    Joined_name joined(dirname, f->name);
+    return finish_entry(table, plan, f, times_slot(table, f), p, joined, command_line_arg, blocks);
+}
 
-// Entries whose system calls run on the worker threads while the directory
-// is still being read, and what those calls found.
-struct Examination {
-    std::vector<std::uint32_t> indexes;  // in the table
-    std::vector<const char *> names;
-    std::vector<Probe> probes;
-};
-
-namespace {
-
-// Probes the N entries NAMES[I] of DIRNAME into PROBES[I], in tasks of
-// TASK_SIZE entries that RUN_TASKS carries out. An entry whose probe runs
-// out of memory is marked so, and ends its task: it is reported when its
-// turn comes.
-template <typename Run_tasks>
-void probe_entries(const char *const *names, std::size_t n, const char *dirname, int dir_fd,
-                   bool command_line_arg, Probe *probes, std::size_t probe_task_size,
-                   Run_tasks run_tasks) {
-    const std::size_t tasks = (n + probe_task_size - 1) / probe_task_size;
-    run_tasks(tasks, [=](std::size_t task) {
-        Allocation_failures_unwind unwind;  // on the main thread too
-        const std::size_t end = std::min(n, (task + 1) * probe_task_size);
-        for (std::size_t i = task * probe_task_size; i < end; i++) {
-            try {
-                Joined_name joined(dirname, names[i]);
-                probe(location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
-                      probes[i]);
-            } catch (const std::bad_alloc &) {
-                probes[i].memory_exhausted = true;
-                return;
-            }
+// The task probing the N entries NAMES[I] of DIRNAME into PROBES[I],
+// TASK_SIZE entries a task.
+Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *names, std::size_t n,
+                             const char *dirname, int dir_fd, bool command_line_arg, Probe *probes,
+                             std::size_t task_size) {
+    return [=, &plan](std::size_t task) {
+        const std::size_t end = std::min(n, (task + 1) * task_size);
+        for (std::size_t i = task * task_size; i < end; i++) {
+            Joined_name joined(dirname, names[i]);
+            probe(plan, location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
+                  probes[i]);
         }
-    });
+    };
+}
+
+std::size_t tasks_for(std::size_t n, std::size_t task_size) {
+    return (n + task_size - 1) / task_size;
+}
+
+// The number of entries, of N probed in tasks of TASK_SIZE, that come
+// before the first task that failed in OUTCOME.
+std::size_t probed_before(const Worker_pool::Outcome &outcome, std::size_t n,
+                          std::size_t task_size) {
+    return outcome.ok() ? n : std::min(n, outcome.failed_task * task_size);
 }
 
 // The names of the entries at INDEXES of TABLE, into NAMES, and as many
@@ -453,12 +430,22 @@ void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std:
 
 }  // namespace
 
-Entry_table::Entry_table() = default;
-Entry_table::~Entry_table() = default;
+// Entries whose system calls run on the worker threads while the directory
+// is still being read, and what those calls found.
+struct Examination {
+    std::vector<std::uint32_t> indexes;  // in the table
+    std::vector<const char *> names;
+    std::vector<Probe> probes;
+    std::size_t task_size = 0;
+};
 
-Directory_scan::Directory_scan(Entry_table &table, int dir_fd, const char *dirname,
-                               bool command_line_arg)
-    : table_(table), dir_fd_(dir_fd), dirname_(dirname), command_line_arg_(command_line_arg) {}
+Directory_scan::Directory_scan(Entry_table &table, const Examination_plan &plan, int dir_fd,
+                               const char *dirname, bool command_line_arg)
+    : table_(table),
+      plan_(plan),
+      dir_fd_(dir_fd),
+      dirname_(dirname),
+      command_line_arg_(command_line_arg) {}
 
 bool Directory_scan::waits() {
     if (!waits_known_) {
@@ -478,17 +465,15 @@ std::size_t Directory_scan::task_size() {
 }
 
 Directory_scan::~Directory_scan() {
-    // The workers write into the examination until it is waited for.
-    if (in_flight_) (void)workers().wait();
+    // The workers write into the examination until it is waited for; what
+    // they found is dropped with the scan.
+    if (in_flight_) static_cast<void>(workers().wait());
 }
 
 void Directory_scan::add(const char *name, Filetype type) {
-    fileinfo f{};
-    f.stat = &no_status.status;
-    f.filetype = type;
-    const bool needed = status_needed(type, command_line_arg_);
+    const bool needed = needs_status(plan_, type, command_line_arg_);
     if (needed) pending_.push_back(static_cast<std::uint32_t>(table_.cwd_file.size()));
-    append(table_, f, name);
+    append(table_, unexamined(type), name);
     if (needed && pending_.size() >= tuning::examine_while_reading &&
         settings.queries_in_flight > 1)
         send_to_workers();
@@ -496,10 +481,11 @@ void Directory_scan::add(const char *name, Filetype type) {
 
 void Directory_scan::take_in_flight() {
     if (!in_flight_) return;
-    // Each probe says whether it ran out of memory.
-    (void)workers().wait();
+    const Worker_pool::Outcome outcome = workers().wait();
     Examination &sent = *in_flight_;
-    take_in(sent.indexes.data(), sent.probes.data(), sent.indexes.size());
+    take_in(sent.indexes.data(), sent.probes.data(),
+            probed_before(outcome, sent.indexes.size(), sent.task_size));
+    if (!outcome.ok()) xalloc_die();
     in_flight_.reset();
 }
 
@@ -507,19 +493,22 @@ void Directory_scan::send_to_workers() {
     take_in_flight();
     auto sent = std::make_unique<Examination>();
     sent->indexes.swap(pending_);
+    sent->task_size = task_size();
     prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
-    probe_entries(
-        sent->names.data(), sent->names.size(), dirname_.c_str(), dir_fd_, command_line_arg_,
-        sent->probes.data(), task_size(),
-        [width = width()](std::size_t tasks, auto task) { workers().start(tasks, task, width); });
+    const std::size_t n = sent->names.size();
+    workers().start(tasks_for(n, sent->task_size),
+                    probe_task(plan_, sent->names.data(), n, dirname_.c_str(), dir_fd_,
+                               command_line_arg_, sent->probes.data(), sent->task_size),
+                    width());
     in_flight_ = std::move(sent);
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
     for (std::size_t i = 0; i < n; i++) {
         fileinfo *f = &table_.cwd_file[indexes[i]];
-        Joined_name joined(dirname_.c_str(), f->name);
-        if (finish_entry(table_, f, probes[i], joined, command_line_arg_, &blocks_)) continue;
+        if (take_in_entry(table_, plan_, f, probes[i], dirname_.c_str(), command_line_arg_,
+                          &blocks_))
+            continue;
         if (command_line_arg_) {
             f->name = nullptr;  // not listed
             dropped_ = true;
@@ -529,17 +518,15 @@ void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::s
     }
 }
 
-void Directory_scan::probe_part(const char *const *names, Probe *probes, std::size_t n,
-                                bool shared) {
-    probe_entries(names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes,
-                  shared ? task_size() : tuning::probe_task_size,
-                  [shared, width = width()](std::size_t tasks, auto task) {
-                      if (shared)
-                          (void)workers().run(tasks, task, width);
-                      else
-                          for (std::size_t i = 0; i < tasks; i++)
-                              task(i);
-                  });
+std::size_t Directory_scan::probe_part(const char *const *names, Probe *probes, std::size_t n,
+                                       bool shared) {
+    const std::size_t size = shared ? task_size() : tuning::probe_task_size;
+    const Worker_pool::Task task =
+        probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size);
+    const std::size_t tasks = tasks_for(n, size);
+    const Worker_pool::Outcome outcome =
+        shared ? workers().run(tasks, task, width()) : run_on_this_thread(tasks, task);
+    return probed_before(outcome, n, size);
 }
 
 std::uintmax_t Directory_scan::finish() {
@@ -555,18 +542,23 @@ std::uintmax_t Directory_scan::finish() {
         const std::uint32_t *indexes = pending_.data() + start;
         prepare_probes(table_, indexes, part, names, probes);
         std::size_t probed = 0;
+        bool failed = false;
         // Queries made one after the other on a file system of no known
         // type are timed at first: when they turn out to wait (a network
         // or a slow disk), the rest are kept in flight at once.
         const std::size_t gauged = tuning::gauged_queries;
         if (!shared && part > gauged && settings.queries_in_flight > 1) {
             const Wait_gauge gauge;
-            probe_part(names.data(), probes.data(), gauged, false);
-            probed = gauged;
-            if (batch_waited(gauge.sample(), gauged)) shared = waits_ = true;
+            probed = probe_part(names.data(), probes.data(), gauged, false);
+            failed = probed != gauged;
+            if (!failed && batch_waited(gauge.sample(), gauged)) shared = waits_ = true;
         }
-        probe_part(names.data() + probed, probes.data() + probed, part - probed, shared);
-        take_in(indexes, probes.data(), part);
+        if (!failed)
+            probed +=
+                probe_part(names.data() + probed, probes.data() + probed, part - probed, shared);
+        // The entries before a task that ran out of memory are reported first.
+        take_in(indexes, probes.data(), probed);
+        if (probed != part) xalloc_die();
     }
     pending_.clear();
     if (dropped_) drop_unlisted(table_);
@@ -587,74 +579,24 @@ void Examined_entries::add(const char *name, Filetype type) {
     items_.push_back({names_.copy(name), type, nullptr});
 }
 
-void Examined_entries::examine(int dir_fd, const char *dirname) {
+void Examined_entries::examine(const Examination_plan &plan, int dir_fd, const char *dirname) {
     probes_.reserve(items_.size());  // never moved: the items point into it
     for (Item &item : items_) {
-        if (!status_needed(item.type, false)) continue;
+        if (!needs_status(plan, item.type, false)) continue;
         item.probe = &probes_.emplace_back();
         Joined_name joined(dirname, item.name);
-        probe(location_of(dir_fd, item.name, dirname, joined), joined, false, *item.probe);
+        probe(plan, location_of(dir_fd, item.name, dirname, joined), joined, false, *item.probe);
     }
 }
 
 std::uintmax_t Directory_scan::add_examined(Examined_entries &entries, std::size_t i) {
     const Examined_entries::Item &item = entries.items_[i];
-    return gobble_file(table_, item.name, item.type, item.probe, false, dirname_.c_str());
-}
-
-void sort_files(Entry_table &table) {
-    const std::size_t n = table.cwd_file.size();
-    // The sort needs n / 2 slots of scratch space behind the n entries.
-    if (table.sorted_file.size() < n + n / 2) table.sorted_file.resize(n + n / 2);
-    for (std::size_t i = 0; i < n; i++)
-        table.sorted_file[i] = &table.cwd_file[i];
-    table.cwd_n_used = n;
-    sort_entries(table.sorted_file.data(), n);
-}
-
-void extract_dirs_from_files(Entry_table &table, const char *dirname, bool command_line_arg,
-                             const Directory_queue &queue) {
-    std::vector<fileinfo *> &v = table.sorted_file;
-    for (std::size_t i = table.cwd_n_used; i-- != 0;) {
-        const fileinfo *f = v[i];
-        if (!is_directory(f)) continue;
-        if (dirname && dot_or_dotdot(last_component(f->name))) continue;
-        if (!dirname || f->name[0] == '/') {
-            queue(f->name, f->linkname, command_line_arg);
-        } else {
-            char *name = file_name_concat(dirname, f->name, nullptr);
-            queue(name, f->linkname, command_line_arg);
-            free(name);
-        }
-    }
-
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < table.cwd_n_used; i++) {
-        fileinfo *f = v[i];
-        v[j] = f;
-        j += f->filetype != arg_directory;
-    }
-    table.cwd_n_used = j;
-}
-
-void clear_files(Entry_table &table) {
-    table.cwd_file.clear();
-    table.cwd_n_used = 0;
-    table.widths = {};
-    table.names.reset();
-    table.statuses.reset();
-}
-
-bool has_status_extra(mode_t mode) {
-    return settings.print_inode || settings.print_block_size || settings.json || S_ISCHR(mode) ||
-           S_ISBLK(mode);
-}
-
-void file_failure(bool serious, const char *message, const char *file) {
-    const int err = errno;
-    flush_stdout();  // error() flushes too, but loses the reason of a failure
-    error(0, err, message, quotearg_colon(file));
-    set_exit_status(serious);
+    fileinfo *f = append(table_, unexamined(item.type), item.name);
+    std::uintmax_t blocks = 0;
+    if (item.probe &&
+        !take_in_entry(table_, plan_, f, *item.probe, dirname_.c_str(), false, &blocks))
+        widen_columns_for_unknown(table_.widths);
+    return blocks;
 }
 
 }  // namespace vek

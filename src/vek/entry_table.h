@@ -1,0 +1,128 @@
+// The entry table: every listed name, from the command line or from one
+// directory, with its status when the examination plan asks for it, the
+// display order, and the running column widths of the entries added since
+// the table was last emptied. The table's arenas own every name, link
+// target and status record; clear_files releases them all at once.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "arena.h"
+#include "widths.h"
+
+namespace vek {
+
+enum class Filetype : unsigned char {
+    unknown,
+    fifo,
+    chardev,
+    directory,
+    blockdev,
+    normal,
+    symbolic_link,
+    sock,
+    whiteout,
+    arg_directory
+};
+
+// Indexed by Filetype.
+inline constexpr char filetype_letter[] = "?pcdb-lswd";
+
+enum class Acl_type : unsigned char { ACL_T_NONE, ACL_T_SELINUX_ONLY, ACL_T_YES };
+
+// The security context shown when none can be looked up.
+inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
+
+// What the listing shows or sorts by of a file's status: the time stamp
+// is the one the settings chose (modification, change or access). The
+// inode number, block count and device number are those of the file.
+struct file_status {
+    std::int64_t stamp_sec;
+    std::int32_t stamp_nsec;
+    mode_t st_mode;
+    uid_t st_uid;
+    gid_t st_gid;
+    off_t st_size;
+    nlink_t st_nlink;
+    ino_t st_ino;
+    blkcnt_t st_blocks;
+    dev_t st_rdev;
+
+    struct timespec stamp() const {
+        return {stamp_sec, stamp_nsec};
+    }
+};
+
+// Every time stamp of an entry, and why its status could not be fetched,
+// kept when the examination plan asks for them (JSON objects).
+struct Status_times {
+    struct timespec atime, mtime, ctime;
+    struct timespec btime = {0, -1};  // tv_nsec -1: not known
+    int status_errno = 0;             // 0 when the status was fetched
+};
+
+struct fileinfo {
+    char *name;
+    char *linkname;  // the link target when it was read, else null
+    // Never null: entries whose status was not fetched, or could not be,
+    // share one all-zero record.
+    const file_status *stat;
+    mode_t linkmode;  // the link target's mode when it could be examined
+    Filetype filetype;
+    bool stat_ok;
+    bool linkok;
+    Acl_type acl_type;
+    // There is no capability or security-context lookup here: no file has
+    // capabilities and every context is unknown.
+    static constexpr bool has_capability = false;
+    static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
+};
+
+// A directory, whether named on the command line or found in one.
+inline bool is_directory(const fileinfo *f) {
+    return f->filetype == Filetype::directory || f->filetype == Filetype::arg_directory;
+}
+
+// Each entry's name is kept just after the entry's index in cwd_file, so
+// that a sort of names alone can find their entries again.
+inline std::uint32_t entry_index_of_name(const char *name) {
+    std::uint32_t index;
+    memcpy(&index, name - sizeof index, sizeof index);
+    return index;
+}
+
+// The entry table: plain data, filled on the main thread.
+struct Entry_table {
+    Entry_table();
+    ~Entry_table();
+    Entry_table(const Entry_table &) = delete;
+    Entry_table &operator=(const Entry_table &) = delete;
+
+    std::vector<fileinfo> cwd_file;  // in the order the entries were added
+    // The first cwd_n_used slots are the entries in display order; the rest
+    // is scratch space for the sort.
+    std::vector<fileinfo *> sorted_file;
+    std::size_t cwd_n_used = 0;
+    Column_widths widths;
+    Id_names id_names;  // of the owners and groups of the entries
+    Arena names;        // names and link targets
+    Arena statuses;     // status records
+    // Indexed like cwd_file, when the plan keeps every time stamp.
+    bool keeps_times = false;
+    std::vector<Status_times> times;
+
+    // F's time stamps; the table keeps them.
+    const Status_times &times_of(const fileinfo *f) const {
+        return times[static_cast<std::size_t>(f - cwd_file.data())];
+    }
+};
+
+// Empties the table, releasing every entry's strings and status.
+void clear_files(Entry_table &table);
+
+}  // namespace vek

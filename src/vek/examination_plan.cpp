@@ -1,0 +1,62 @@
+#include "examination_plan.h"
+
+#include "colour.h"
+#include "settings.h"
+
+namespace vek {
+
+Examination_plan make_examination_plan(const Settings &s) {
+    using enum Dereference_symlink;
+    const bool long_format = s.format == Format::long_format;
+    // JSON objects carry every field of the long format, the birth time and
+    // the link's target type, and so report what the long format would.
+    const bool long_fields = long_format || s.json;
+    Examination_plan p;
+    p.status_of_every_entry = s.format_needs_stat || s.json;
+    p.status_of_directories =
+        s.print_with_color && (is_colored(C_OTHER_WRITABLE) || is_colored(C_STICKY) ||
+                               is_colored(C_STICKY_OTHER_WRITABLE));
+    p.status_for_inode = s.print_inode;
+    p.status_of_untyped = s.format_needs_type;
+    p.status_of_links =
+        s.format_needs_type &&
+        (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent || s.check_symlink_color);
+    p.status_of_regular_files =
+        s.format_needs_type &&
+        (s.indicator_style == Indicator_style::classify ||
+         (s.print_with_color && (is_colored(C_EXEC) || is_colored(C_SETUID) ||
+                                 is_colored(C_SETGID) || is_colored(C_CAP))));
+    p.birth_time = s.json;
+    p.all_times = s.json;
+    p.acl = long_fields;
+    p.link_target = long_fields || s.check_symlink_color;
+    p.target_status = s.indicator_style == Indicator_style::file_type ||
+                      s.indicator_style == Indicator_style::classify || s.check_symlink_color ||
+                      s.json;
+    p.target_mode_of_operand_links = long_fields;
+    return p;
+}
+
+const Examination_plan &examination_plan() {
+    static const Examination_plan plan = make_examination_plan(settings);
+    return plan;
+}
+
+bool needs_status(const Examination_plan &plan, Filetype type, bool command_line_arg) {
+    using enum Filetype;
+    if (command_line_arg || plan.status_of_every_entry || plan.status_for_inode) return true;
+    switch (type) {
+        case directory:
+            return plan.status_of_directories;
+        case unknown:
+            return plan.status_of_untyped;
+        case symbolic_link:
+            return plan.status_of_links;
+        case normal:
+            return plan.status_of_regular_files;
+        default:
+            return false;
+    }
+}
+
+}  // namespace vek

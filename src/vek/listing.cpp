@@ -1,0 +1,17 @@
+#include "listing.h"
+
+#include "settings.h"
+
+namespace vek {
+
+Listing::Listing() : plan(examination_plan()), printer(make_printer(settings)) {
+    table.keeps_times = plan.all_times;
+    set_listed_directory(*this, "");
+}
+
+void set_listed_directory(Listing &l, const char *dirname) {
+    l.listed_directory = dirname;
+    if (settings.print_hyperlink) l.links = link_directory(dirname);
+}
+
+}  // namespace vek

@@ -1,0 +1,93 @@
+#include "text_printer.h"
+
+#include "columns.h"
+#include "human.h"
+#include "hyperlink.h"
+#include "json_printer.h"
+#include "line_end.h"
+#include "listing.h"
+#include "long_format.h"
+#include "names.h"
+#include "output.h"
+#include "positions.h"
+#include "settings.h"
+#include "translate.h"
+
+namespace vek {
+
+namespace {
+
+class Text_printer final : public Printer {
+  public:
+    bool streams() const override {
+        return settings.format == Format::one_per_line && !settings.print_block_size;
+    }
+
+    void entries(Listing &l) override {
+        switch (settings.format) {
+            case Format::one_per_line:
+                print_one_per_line(l);
+                break;
+            case Format::many_per_line:
+                print_many_per_line(l);
+                break;
+            case Format::horizontal:
+                print_horizontal(l);
+                break;
+            case Format::with_commas:
+                print_with_commas(l);
+                break;
+            case Format::long_format:
+                print_long_lines(l);
+                break;
+        }
+    }
+
+    void entry(Listing &l, const fileinfo *f) override { print_entry_line(l, f); }
+
+    void heading(Listing &l, const char *name, const char *realname) override {
+        if (!first_heading_) put_counted(line_end());
+        first_heading_ = false;
+        put_nimbe_margin();
+        nimbe_push(subnimbe_obstack);
+        Text_sink &out = Text_sink::standard_output();
+        const bool link = settings.print_hyperlink && start_directory_link(out, l.links);
+        quote_name(&out, realname ? realname : name, &settings.dirname_quoting_options, nullptr);
+        if (link) end_link(out);
+        nimbe_push(subnimbe_obstack);
+        put_counted(':');
+        put_counted(line_end());
+    }
+
+    void total(std::uintmax_t blocks) override {
+        if (settings.format != Format::long_format && !settings.print_block_size) return;
+        put_nimbe_margin();
+        put_counted(translate("total"));
+        put_counted(' ');
+        char buf[LONGEST_HUMAN_READABLE + 1];
+        put_counted(human_readable(blocks, buf, settings.human_output_opts, 512,
+                                   settings.output_block_size));
+        put_counted(line_end());
+    }
+
+    void separator() override { put_counted(line_end()); }
+
+    void end() override {
+        if (settings.nimbe) print_nimbe_trailer();
+    }
+
+  private:
+    bool first_heading_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> make_text_printer() {
+    return std::make_unique<Text_printer>();
+}
+
+std::unique_ptr<Printer> make_printer(const Settings &s) {
+    return s.json ? make_json_printer() : make_text_printer();
+}
+
+}  // namespace vek
