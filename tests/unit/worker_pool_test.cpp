@@ -296,16 +296,18 @@ constexpr rlim_t raised_thread_limit = 4096;
 // Runs BODY in a child process whose user may run at most LIMIT threads
 // until it raises its own limit (up to raised_thread_limit): BODY's result,
 // 0 when all went as expected and 1 otherwise; 2 when the limit could not
-// be set up (not root, or threads still start).
+// be set up (not root, or threads still start). As root the child becomes
+// USER, whose threads are counted against the limit, so that tests run at
+// the same time each need a user of their own.
 template <typename Body>
-int in_child_under_thread_limit(rlim_t limit, Body body) {
+int in_child_under_thread_limit(rlim_t limit, uid_t user, Body body) {
     const pid_t pid = fork();
     if (pid < 0) return 2;
     if (pid == 0) {
         // Root is not held to the limit: it becomes a user that runs nothing else.
         const rlimit nproc{limit, raised_thread_limit};
         if (setrlimit(RLIMIT_NPROC, &nproc) != 0 ||
-            (getuid() == 0 && (setgid(2147483600) != 0 || setuid(2147483600) != 0)))
+            (getuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)))
             _exit(2);
         if (limit == 1) {
             try {
@@ -331,7 +333,7 @@ int in_child_under_thread_limit(rlim_t limit, Body body) {
 // and every task of each kind of job called once; 1 otherwise, 2 as
 // in_child_under_thread_limit says.
 int pool_under_thread_limit(rlim_t limit, unsigned size) {
-    return in_child_under_thread_limit(limit, [size] {
+    return in_child_under_thread_limit(limit, 2147483600, [size] {
         // The workers start with the first job.
         Worker_pool pool(8);
         Calls by_run(100), by_start(100);
@@ -361,7 +363,7 @@ TEST(WorkerPoolShared, ThreadsThatCannotStartAreLeftOut) {
 // once, the calling one included.
 TEST(WorkerPoolShared, ThreadsAreTriedAgainWhenTheNextJobComes) {
     constexpr unsigned threads = 8;
-    const int result = in_child_under_thread_limit(1, [] {
+    const int result = in_child_under_thread_limit(1, 2147483601, [] {
         Worker_pool pool(threads, 4);
         Calls first(100);
         if (!pool.run(100, [&](std::size_t i) { first.each[i]++; }).ok() || !first.once_each() ||
