@@ -480,6 +480,11 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     expect_every_allocation_failing(fx, "1",
                                     {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"});
     expect_every_allocation_failing(fx, "4", {"-lRLn", "many"});
+    // The other output forms: JSON, links (whose prefix needs the working
+    // directory) and NUL-ended names.
+    expect_every_allocation_failing(fx, "1", {"--json", "-RL", "d"});
+    expect_every_allocation_failing(fx, "1", {"--hyperlink=always", "-lRn", "d"});
+    expect_every_allocation_failing(fx, "1", {"--zero", "-lRn", "--color=always", "d"});
 }
 
 // Under -R the directories after the next are read ahead on the worker
@@ -492,6 +497,9 @@ TEST(AllocationSweeps, RecursionReadingAhead) {
         for (int f = 0; f < 20; f++)
             fx.file("tree/" + std::to_string(100 + d) + "/" + std::to_string(f));
     expect_every_allocation_failing(fx, "2", {"-R", "tree"}, sweep_runners());
+    expect_every_allocation_failing(fx, "2", {"--json", "-R", "tree"}, sweep_runners());
+    expect_every_allocation_failing(fx, "2", {"--zero", "--hyperlink=always", "-R", "tree"},
+                                    sweep_runners());
 }
 
 // A big directory in the long format: the status calls and the sort shared
@@ -503,6 +511,20 @@ TEST(AllocationSweeps, BigDirectoryOnEightThreads) {
     for (int i = 0; i < 20000; i++)
         fx.file("big/" + std::to_string(i));
     expect_every_allocation_failing(fx, "8", {"-ln", "big"}, sweep_runners());
+}
+
+// The same directory in the forms whose texts the workers make: links in
+// the long lines (on two threads, the fewest for the line pipeline, and on
+// eight), JSON objects, and NUL-ended long lines.
+TEST(AllocationSweeps, BigDirectoryInEachOutputForm) {
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
+    Fixture fx;
+    for (int i = 0; i < 20000; i++)
+        fx.file("big/" + std::to_string(i));
+    expect_every_allocation_failing(fx, "2", {"-ln", "--hyperlink=always", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"-ln", "--hyperlink=always", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"--json", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"--zero", "-ln", "big"}, sweep_runners());
 }
 
 }  // namespace
