@@ -105,14 +105,18 @@ Worker_pool::~Worker_pool() {
 void Worker_pool::start_workers(unsigned wanted) {
     if (stopped_) return;
     wanted = std::min(wanted, most_threads_ - 1);
-    while (started() < wanted && !cannot_start_) {
+    while (started() < wanted) {
         // The workers beyond the processors' share are for queries that
         // wait: they sleep as soon as they have nothing to do.
         const bool spins = started() + 1 < threads_;
         try {
             workers_.emplace_back([this, spins] { work(spins); });
+            start_failed_ = false;
         } catch (const std::system_error &) {
-            cannot_start_ = true;
+            // Out of threads for now (the user's limit, the system's): this
+            // job makes do with those there are, the next one tries again.
+            start_failed_ = true;
+            return;
         }
     }
 }

@@ -6,7 +6,8 @@
 //   collected, which bounds the memory their results hold.
 // The tasks of a shared job come before queued jobs. Workers are started as
 // jobs come, as many as a job's width asks for, up to the most the pool was
-// made with; one that cannot be started leaves its share to the others. A
+// made with; one that cannot be started leaves its share to the others, and
+// is tried again when the next job comes (the failure may pass). A
 // job's width is the number of threads made with, for jobs that compute, or
 // more for jobs whose tasks wait (on a slow file system). They block every asynchronous
 // signal, so that signals reach the owner.
@@ -53,8 +54,9 @@ class Worker_pool {
     Worker_pool(const Worker_pool &) = delete;
     Worker_pool &operator=(const Worker_pool &) = delete;
 
-    // The threads a shared job runs on by default, the owner included.
-    unsigned size() const { return cannot_start_ ? std::min(threads_, started() + 1) : threads_; }
+    // The threads a shared job runs on by default, the owner included: the
+    // threads started, while the last one tried could not be.
+    unsigned size() const { return start_failed_ ? std::min(threads_, started() + 1) : threads_; }
 
     // Calls TASK(i) once for every i below N and returns when all calls have;
     // WIDTH threads at most take part (0: size()).
@@ -85,7 +87,8 @@ class Worker_pool {
   private:
     void work(bool spins);
     unsigned started() const { return static_cast<unsigned>(workers_.size()); }
-    // Starts workers until there are WANTED, as the budget allows.
+    // Starts workers until there are WANTED, as the budget allows, or until
+    // one cannot be started.
     void start_workers(unsigned wanted);
     void begin_job(const Task *task, std::size_t n);
     // Runs tasks of the current job until none is left to take; LOCK held
@@ -106,10 +109,10 @@ class Worker_pool {
     unsigned queue_width_;  // the workers queued jobs start
     std::size_t most_taken_;
     std::vector<std::thread> workers_;  // the owner's alone
-    bool cannot_start_ = false;
-    bool stopped_ = false;       // the owner's view of stopping_
-    const bool worth_spinning_;  // more than one processor
-    Outcome started_outcome_;    // of a job start() ran itself
+    bool start_failed_ = false;         // the last worker tried could not be started
+    bool stopped_ = false;              // the owner's view of stopping_
+    const bool worth_spinning_;         // more than one processor
+    Outcome started_outcome_;           // of a job start() ran itself
 
     std::mutex mutex_;
     std::condition_variable wake_;  // work for the workers, or stop

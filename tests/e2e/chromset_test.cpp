@@ -107,9 +107,9 @@ class Random_database {
         for (int s = 0; s < kSlots; s++)
             if (slot_text_[s]) entries.push_back(std::string(kKeys[s]) + "=" + *slot_text_[s]);
         std::vector<std::pair<std::string, std::string>> kept;  // bytes, entry
-        for (const auto &[bytes, entry] : rules_) {
-            std::erase_if(kept, [&](const auto &k) { return k.first == bytes; });
-            kept.emplace_back(bytes, entry);
+        for (const auto &rule : rules_) {
+            std::erase_if(kept, [&rule](const auto &k) { return k.first == rule.first; });
+            kept.push_back(rule);
         }
         for (const auto &k : kept)
             entries.push_back(k.second);

@@ -79,6 +79,25 @@ TEST(WriteFaults, StatusAndDiagnostics) {
         {early_default, {"-1", "big"}, "", -1},
         {early_default, {"--color=always", "-1", "big"}, "", -1},
         {early_default, {"-l", "big"}, "", -1},
+        // The other output forms, and the listing stopped at the first
+        // failed write: the directories after it (here loop, whose loop
+        // would be reported) are neither read nor reported.
+        {full, {"--json", "d"}, no_space, 2},
+        {full, {"--hyperlink=always", "-R", "d"}, no_space, 2},
+        {full, {"--zero", "-l", "d"}, no_space, 2},
+        {closed, {"--json", "-RL", "loop"}, loop + bad_fd, 2},
+        {closed, {"--hyperlink=always", "d"}, bad_fd, 2},
+        {closed, {"--zero", "d"}, bad_fd, 2},
+        {gone, {"--json", "d"}, broken, 2},
+        {gone, {"--hyperlink=always", "-l", "d"}, broken, 2},
+        {gone, {"--zero", "-RL", "loop"}, loop + broken, 2},
+        {early_ignored, {"-RL", "big", "loop"}, broken, 2},
+        {early_ignored, {"--json", "-RL", "big", "loop"}, broken, 2},
+        {early_ignored, {"--hyperlink=always", "-lRL", "big", "loop"}, broken, 2},
+        {early_ignored, {"--zero", "-RL", "big", "loop"}, broken, 2},
+        {early_default, {"--json", "big"}, "", -1},
+        {early_default, {"--hyperlink=always", "-1", "big"}, "", -1},
+        {early_default, {"--zero", "-l", "big"}, "", -1},
     };
     for (const auto &c : cases) {
         Result r = run(vek_after(fx, c.setup, c.args));
@@ -119,6 +138,26 @@ TEST(WriteFaults, ClosedStandardError) {
         EXPECT_BYTES_EQ(c.out, r.out) << label;
         EXPECT_EQ("", r.err) << label;
         EXPECT_EQ(c.status, r.status) << label << r;
+    }
+}
+
+// TEXT with every newline a NUL, as --zero writes it.
+std::string nul_ended(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\0');
+    return text;
+}
+
+// OUT without the escapes that open and close links around names.
+std::string without_links(const std::string &out) {
+    std::string plain;
+    const std::string open = "\x1b]8;;", end = "\x1b\\";
+    for (std::size_t at = 0;;) {
+        const std::size_t link = out.find(open, at);
+        plain += out.substr(at, link - at);
+        if (link == std::string::npos) return plain;
+        const std::size_t stop = out.find(end, link);
+        if (stop == std::string::npos) return plain + out.substr(link);
+        at = stop + end.size();
     }
 }
 
@@ -181,6 +220,18 @@ TEST(ReadFaults, DirectoriesThatFailToReadOrClose) {
          "top/bad:\nx\ny\n\ntop/z:\nw\n",
          "vek: closing directory top/bad: Input/output error\n",
          2},
+        {"VEK_FAIL_READDIR",
+         "bad:first:5",
+         {"--zero", "-R", "top"},
+         nul_ended("top:\na\nb\nbad\nz\n\ntop/bad:\n\ntop/z:\nw\n"),
+         "vek: reading directory top/bad: Input/output error\n",
+         2},
+        {"VEK_FAIL_CLOSEDIR",
+         "bad:5",
+         {"--zero", "top/bad"},
+         nul_ended("x\ny\n"),
+         "vek: closing directory top/bad: Input/output error\n",
+         2},
     };
     for (const auto &c : cases) {
         Command spec = with_shim(vek_in(fx), "fail_readdir");
@@ -215,16 +266,41 @@ TEST(ReadFaults, DirectoriesReadAheadThatFail) {
         {"VEK_FAIL_CLOSEDIR", "bad:5", listed,
          "vek: closing directory top/bad: Input/output error\n"},
     };
+    // The same listing in each output form: the same reports and status,
+    // and the same names (JSON's objects are checked by its own tests).
+    struct Form {
+        const char *option;
+        // The output as the plain form would have written it.
+        std::string (*as_plain)(const std::string &out);
+    } const forms[] = {
+        {"", [](const std::string &out) { return out; }},
+        {"--zero",
+         [](const std::string &out) {
+             if (out.find('\n') != std::string::npos) return "newlines in: " + out;
+             std::string plain = out;
+             std::replace(plain.begin(), plain.end(), '\0', '\n');
+             return plain;
+         }},
+        {"--hyperlink=always", [](const std::string &out) { return without_links(out); }},
+        {"--json", nullptr},
+    };
     for (const auto &c : cases)
-        for (const char *threads : {"1", "4"}) {
-            Command spec = with_shim(vek_in(fx), "fail_readdir");
-            spec.env(c.variable, c.value).env("VEK_THREADS", threads).args({"-R", "top"});
-            Result r = run(spec);
-            const std::string label = c.variable + "=" + c.value + " threads " + threads;
-            EXPECT_BYTES_EQ(c.out, r.out) << label;
-            EXPECT_BYTES_EQ(c.err, r.err) << label;
-            EXPECT_EQ(2, r.status) << label;
-        }
+        for (const auto &form : forms)
+            for (const char *threads : {"1", "4"}) {
+                Command spec = with_shim(vek_in(fx), "fail_readdir");
+                spec.env(c.variable, c.value).env("VEK_THREADS", threads);
+                if (*form.option) spec.arg(form.option);
+                Result r = run(spec.args({"-R", "top"}));
+                const std::string label =
+                    c.variable + "=" + c.value + " threads " + threads + " " + form.option;
+                if (form.as_plain) {
+                    EXPECT_BYTES_EQ(c.out, form.as_plain(r.out)) << label;
+                } else {
+                    EXPECT_NE(std::string::npos, r.out.find("\"path\":\"top/z/w\"")) << label;
+                }
+                EXPECT_BYTES_EQ(c.err, r.err) << label;
+                EXPECT_EQ(2, r.status) << label;
+            }
 }
 
 // Lists FX's tree with ARGS on THREADS threads, making allocation number
@@ -407,6 +483,11 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     expect_every_allocation_failing(fx, "1",
                                     {"-xvD", "--quoting-style=c", "--hide=*e*", "-T", "0", "d"});
     expect_every_allocation_failing(fx, "4", {"-lRLn", "many"});
+    // The other output forms: JSON, links (whose prefix needs the working
+    // directory) and NUL-ended names.
+    expect_every_allocation_failing(fx, "1", {"--json", "-RL", "d"});
+    expect_every_allocation_failing(fx, "1", {"--hyperlink=always", "-lRn", "d"});
+    expect_every_allocation_failing(fx, "1", {"--zero", "-lRn", "--color=always", "d"});
 }
 
 // Under -R the directories after the next are read ahead on the worker
@@ -419,6 +500,9 @@ TEST(AllocationSweeps, RecursionReadingAhead) {
         for (int f = 0; f < 20; f++)
             fx.file("tree/" + std::to_string(100 + d) + "/" + std::to_string(f));
     expect_every_allocation_failing(fx, "2", {"-R", "tree"}, sweep_runners());
+    expect_every_allocation_failing(fx, "2", {"--json", "-R", "tree"}, sweep_runners());
+    expect_every_allocation_failing(fx, "2", {"--zero", "--hyperlink=always", "-R", "tree"},
+                                    sweep_runners());
 }
 
 // A big directory in the long format: the status calls and the sort shared
@@ -430,6 +514,20 @@ TEST(AllocationSweeps, BigDirectoryOnEightThreads) {
     for (int i = 0; i < 20000; i++)
         fx.file("big/" + std::to_string(i));
     expect_every_allocation_failing(fx, "8", {"-ln", "big"}, sweep_runners());
+}
+
+// The same directory in the forms whose texts the workers make: links in
+// the long lines (on two threads, the fewest for the line pipeline, and on
+// eight), JSON objects, and NUL-ended long lines.
+TEST(AllocationSweeps, BigDirectoryInEachOutputForm) {
+    if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
+    Fixture fx;
+    for (int i = 0; i < 20000; i++)
+        fx.file("big/" + std::to_string(i));
+    expect_every_allocation_failing(fx, "2", {"-ln", "--hyperlink=always", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"-ln", "--hyperlink=always", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"--json", "big"}, sweep_runners());
+    expect_every_allocation_failing(fx, "8", {"--zero", "-ln", "big"}, sweep_runners());
 }
 
 }  // namespace

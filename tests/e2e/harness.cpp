@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 #ifndef VEK_TEST_BIN_DIR
@@ -227,8 +229,62 @@ std::string program(const char *name) {
     return std::string(VEK_TEST_BIN_DIR) + "/" + name;
 }
 
+namespace {
+
+// True when a user that is neither the owner nor in the group may read
+// PATH: every directory above it can be searched by others.
+bool others_may_read(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IROTH)) return false;
+    for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1))
+        if (stat(path.substr(0, slash).c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    return true;
+}
+
+// Copies of the files that others cannot reach where the build put them
+// (a checkout in a directory only its owner may search), in one directory
+// of the process's, removed at its exit.
+class Copies_for_others {
+  public:
+    ~Copies_for_others() {
+        if (!dir_.empty()) remove_tree(dir_);
+    }
+    // PATH itself, or a copy of it readable and executable by anyone.
+    std::string reachable(const std::string &path) {
+        if (others_may_read(path)) return path;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (dir_.empty()) {
+            dir_ = make_temp_dir("vek-e2e-shared-");
+            ::chmod(dir_.c_str(), 0755);
+        }
+        for (const auto &[from, to] : copies_)
+            if (from == path) return to;
+        const std::string copy =
+            dir_ + "/" + std::to_string(copies_.size()) + "-" + path.substr(path.rfind('/') + 1);
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+        out.close();
+        if (!in || !out || ::chmod(copy.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot copy " << path << " to " << copy << " for other users";
+        copies_.emplace_back(path, copy);
+        return copy;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string dir_;
+    std::vector<std::pair<std::string, std::string>> copies_;
+};
+
+Copies_for_others copies_for_others;
+
+}  // namespace
+
 std::string shim(const char *name) {
-    return std::string(VEK_TEST_FAULT_DIR) + "/" + name + ".so";
+    // The loader of a program run as another user must be able to open it.
+    return copies_for_others.reachable(std::string(VEK_TEST_FAULT_DIR) + "/" + name + ".so");
 }
 
 Command with_shim(Command spec, const char *name) {

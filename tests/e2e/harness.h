@@ -166,7 +166,9 @@ class Command {
 Command vek_unprivileged(const Fixture &fx);
 
 // VEK_TEST_FAULT_DIR "/" NAME ".so", for the LD_PRELOAD shims "fail_alloc",
-// "fail_readdir" and "slow_queries" of tests/fault.
+// "fail_readdir" and "slow_queries" of tests/fault; where other users cannot
+// read it (a build under a directory only its owner may search), a copy
+// that anyone can, so that vek_unprivileged() runs load it too.
 std::string shim(const char *name);
 // SPEC with the shim NAME preloaded; a sanitizer build, which insists on
 // coming first among the libraries loaded, is told to allow it.

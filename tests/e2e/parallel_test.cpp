@@ -78,6 +78,77 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
     }
 }
 
+// Counts the lines of OUT (ended by END) that hold NEEDLE.
+std::size_t lines_holding(const std::string &out, const std::string &needle, char end = '\n') {
+    std::size_t n = 0;
+    for (std::size_t start = 0, stop; (stop = out.find(end, start)) != std::string::npos;
+         start = stop + 1)
+        n += out.substr(start, stop - start).find(needle) != std::string::npos;
+    return n;
+}
+
+// The output forms whose texts are made on the worker threads in big
+// listings: JSON objects in waves, long lines with links in the line
+// pipeline, NUL-ended names and lines, each with the status calls shared
+// out and, under -R, directories read ahead. The tree is big enough to
+// cross the thresholds of every build, so that the Release suite, which
+// otherwise lists on one thread, checks them too: the output, messages and
+// status of 2, 4 and 8 threads are those of one, and a plain listing of
+// the directory has the expected shape.
+TEST(Parallel, ThreadedOutputFormsListTheSame) {
+    Fixture fx;
+    make_tree(fx);
+    const Result probe = run(vek_unprivileged(fx).arg("-d").arg("big"));
+    if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
+    // Reading a directory or a link once moves its access time, which JSON
+    // shows: after one read, later ones leave it. The links lead out of
+    // big too.
+    for (const char *each_read : {"-lR", "-LR"})
+        run(vek_unprivileged(fx).args({each_read, "big"}));
+    const std::size_t entries = directory_order(fx.path("big")).size();
+    ASSERT_GT(entries, 9000u);
+    const std::string link = "\x1b]8;;file://";
+    struct Case {
+        std::vector<std::string> options;
+        // Lines (ended by END) of a listing without -R that hold NEEDLE:
+        // one an entry, and as many besides (the total line).
+        std::string needle = {};
+        char end = '\n';
+        std::size_t besides = 0;
+    } const cases[] = {
+        {{"--json"}, "{\"path\":\"big/", '\n', 0},
+        {{"--json", "-R"}},
+        {{"--json", "-LR", "-S"}},
+        {{"-l", "--hyperlink=always"}, link, '\n', 0},
+        {{"-lR", "--hyperlink=always", "--full-time"}},
+        {{"-1", "-F", "--hyperlink=always"}, link, '\n', 0},
+        {{"-l", "--zero"}, " ", '\0', 1},
+        {{"-lR", "--zero", "-i"}},
+        {{"-1", "-R", "--zero", "--hyperlink=always"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("big");
+        const std::string what = testing::PrintToString(c.options);
+        const Result one = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", "1"));
+        EXPECT_FALSE(one.out.empty()) << what;
+        EXPECT_FALSE(one.signaled) << what;
+        if (!c.needle.empty()) {
+            EXPECT_EQ(entries + c.besides, lines_holding(one.out, c.needle, c.end)) << what;
+            if (c.end == '\0') {
+                EXPECT_EQ(std::string::npos, one.out.find('\n')) << what;
+            }
+        }
+        for (const char *threads : {"2", "4", "8"}) {
+            const Result many = run(vek_unprivileged(fx).args(args).env("VEK_THREADS", threads));
+            const std::string label = what + " on " + threads + " threads";
+            EXPECT_BYTES_EQ(one.out, many.out) << label;
+            EXPECT_BYTES_EQ(one.err, many.err) << label;
+            EXPECT_EQ(one.status, many.status) << label;
+        }
+    }
+}
+
 // Entries without status show "?" for owner and group and look up no
 // name: only the main thread may ask the user database, and an id that no
 // listed file has (here root's) would otherwise be asked for first on a

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,16 @@ void make_tree(Fixture &fx) {
     fx.chmod("t/blind", 0444).chmod("t/closed", 0).chmod("t", 0777);
 }
 
+// R with what differs between two trees made alike: the root's path (in
+// links), and the inode numbers and change and birth times (in JSON).
+Result same_tree_texts(Result r, const std::string &root) {
+    for (std::size_t at; (at = r.out.find(root)) != std::string::npos;)
+        r.out.replace(at, root.size(), "ROOT");
+    static const std::regex made(R"re("(inode":[0-9]+|[cb]time":"[^"]*"))re");
+    r.out = std::regex_replace(r.out, made, "\"made\"");
+    return r;
+}
+
 TEST(SlowFileSystem, ListsAsWithoutWaiting) {
     {
         Fixture fx;
@@ -108,6 +119,9 @@ TEST(SlowFileSystem, ListsAsWithoutWaiting) {
          {"t/gone-file", "t/gone-acl", "t/dangling", "t/sub/d1/lost"}},
         {{"--color=always"}, removals, {"t/gone-file", "t/gone-dir"}},
         {{"-1", "-R"}, recursive_removals, {"t/closed"}},
+        {{"--json"}, removals, {"t/gone-file", "t/gone-dir", "t/gone-acl", "t/gone-link"}},
+        {{"-lR", "--hyperlink=always"}, recursive_removals, {"t/gone-file", "t/closed"}},
+        {{"--zero", "-lRL"}, recursive_removals, {"t/gone-acl", "t/dangling"}},
     };
     // The type of a FUSE file system.
     const std::string remote = "0x65735546";
@@ -122,7 +136,7 @@ TEST(SlowFileSystem, ListsAsWithoutWaiting) {
             spec.env("VEK_THREADS", threads);
         else
             spec.unset("VEK_THREADS");
-        return run(spec.args(c.args).arg("t"));
+        return same_tree_texts(run(spec.args(c.args).arg("t")), fx.root());
     };
     for (const auto &c : cases) {
         const Result at_once = list(c, "0", "1");

@@ -202,11 +202,11 @@ TEST(WorkerPoolShared, EveryTaskIsCalledOnce) {
     }
 }
 
-// Until N tasks have started, or a long time has passed: true when they all
+// Until N tasks have started, or PATIENCE has passed: true when they all
 // have, so that the tasks it is called from ran at the same time.
-bool meet(std::atomic<unsigned> &arrived, unsigned n) {
+bool meet(std::atomic<unsigned> &arrived, unsigned n, std::chrono::seconds patience = 20s) {
     arrived++;
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     while (arrived.load() < n) {
         if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::yield();
@@ -289,18 +289,25 @@ constexpr bool thread_sanitizer = true;
 constexpr bool thread_sanitizer = false;
 #endif
 
-// In a child process whose user may run at most LIMIT threads: 0 with the
-// pool's size SIZE after a job and every task of each kind of job called
-// once; 1 if a pool thread count is wrong or a task miscounted; 2 when the
-// limit could not be set up (not root, or threads still start).
-int pool_under_thread_limit(rlim_t limit, unsigned size) {
+// The most threads a child of in_child_under_thread_limit may raise its own
+// limit to.
+constexpr rlim_t raised_thread_limit = 4096;
+
+// Runs BODY in a child process whose user may run at most LIMIT threads
+// until it raises its own limit (up to raised_thread_limit): BODY's result,
+// 0 when all went as expected and 1 otherwise; 2 when the limit could not
+// be set up (not root, or threads still start). As root the child becomes
+// USER, whose threads are counted against the limit, so that tests run at
+// the same time each need a user of their own.
+template <typename Body>
+int in_child_under_thread_limit(rlim_t limit, uid_t user, Body body) {
     const pid_t pid = fork();
     if (pid < 0) return 2;
     if (pid == 0) {
         // Root is not held to the limit: it becomes a user that runs nothing else.
-        const rlimit nproc{limit, limit};
+        const rlimit nproc{limit, raised_thread_limit};
         if (setrlimit(RLIMIT_NPROC, &nproc) != 0 ||
-            (getuid() == 0 && (setgid(2147483600) != 0 || setuid(2147483600) != 0)))
+            (getuid() == 0 && (setgid(user) != 0 || setuid(user) != 0)))
             _exit(2);
         if (limit == 1) {
             try {
@@ -311,13 +318,7 @@ int pool_under_thread_limit(rlim_t limit, unsigned size) {
         }
         // Whatever goes wrong ends the child here, not in the test runner.
         try {
-            // The workers start with the first job.
-            Worker_pool pool(8);
-            Calls by_run(100), by_start(100);
-            const bool ok = pool.run(100, [&](std::size_t i) { by_run.each[i]++; }).ok();
-            if (pool.size() != size) _exit(1);
-            pool.start(100, [&](std::size_t i) { by_start.each[i]++; });
-            _exit(ok && pool.wait().ok() && by_run.once_each() && by_start.once_each() ? 0 : 1);
+            _exit(body());
         } catch (...) {
             _exit(1);
         }
@@ -326,6 +327,21 @@ int pool_under_thread_limit(rlim_t limit, unsigned size) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return 2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// In a child held to LIMIT threads: 0 with the pool's size SIZE after a job
+// and every task of each kind of job called once; 1 otherwise, 2 as
+// in_child_under_thread_limit says.
+int pool_under_thread_limit(rlim_t limit, unsigned size) {
+    return in_child_under_thread_limit(limit, 2147483600, [size] {
+        // The workers start with the first job.
+        Worker_pool pool(8);
+        Calls by_run(100), by_start(100);
+        const bool ok = pool.run(100, [&](std::size_t i) { by_run.each[i]++; }).ok();
+        if (pool.size() != size) return 1;
+        pool.start(100, [&](std::size_t i) { by_start.each[i]++; });
+        return ok && pool.wait().ok() && by_run.once_each() && by_start.once_each() ? 0 : 1;
+    });
 }
 
 // Threads that cannot be started are left out: with none, the calling
@@ -340,6 +356,47 @@ TEST(WorkerPoolShared, ThreadsThatCannotStartAreLeftOut) {
     if (getuid() == 0 && !thread_sanitizer) {
         EXPECT_EQ(0, pool_under_thread_limit(3, 3));
     }
+}
+
+// A failure to start threads passes: once the limit is raised, the next
+// job of each kind starts the workers it wants and runs on every thread at
+// once, the calling one included.
+TEST(WorkerPoolShared, ThreadsAreTriedAgainWhenTheNextJobComes) {
+    constexpr unsigned threads = 8;
+    const int result = in_child_under_thread_limit(1, 2147483601, [] {
+        Worker_pool pool(threads, 4);
+        Calls first(100);
+        if (!pool.run(100, [&](std::size_t i) { first.each[i]++; }).ok() || !first.once_each() ||
+            pool.size() != 1)
+            return 1;
+        const auto alone = pool.queue([] {});
+        if (pool.collect(alone)) return 1;  // no worker took it: none could start
+
+        const rlimit raised{raised_thread_limit, raised_thread_limit};
+        if (setrlimit(RLIMIT_NPROC, &raised) != 0) return 1;
+        std::atomic<unsigned> arrived{0}, met{0};
+        std::mutex mutex;
+        std::set<std::thread::id> ran_on;
+        const Worker_pool::Outcome outcome = pool.run(threads, [&](std::size_t) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ran_on.insert(std::this_thread::get_id());
+            }
+            // Without the workers the tasks run one after another.
+            met += meet(arrived, threads, 2s);
+        });
+        if (!outcome.ok() || met != threads || ran_on.size() != threads || pool.size() != threads)
+            return 1;
+        // A queued job is now taken by a worker.
+        std::atomic<bool> ran{false};
+        const auto job = pool.queue([&] { ran = true; });
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (!ran && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        return pool.collect(job) ? 0 : 1;
+    });
+    if (result == 2) GTEST_SKIP() << "the thread limit could not be set up";
+    EXPECT_EQ(0, result);
 }
 
 }  // namespace
