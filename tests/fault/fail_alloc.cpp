@@ -5,8 +5,16 @@
 // returns null with errno ENOMEM, every other one succeeds. When
 // VEK_ALLOC_COUNT_FILE names a file, the number of allocations made is
 // written to it at exit.
+//
+// Allocations made inside the user and group database lookups are counted
+// but never fail: the C library's name service code crashes when one does,
+// which is no fault of the program's (its handling of a lookup that runs
+// out of memory has a test of its own).
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -56,15 +64,45 @@ __attribute__((destructor)) void finish() {
 
 // True for the allocation that is to fail. The count is atomic, so that
 // with several threads allocating each number is given out once.
+thread_local bool in_user_database = false;
+
 bool failing() {
-    if (__atomic_add_fetch(&count, 1, __ATOMIC_RELAXED) != fail_at) return false;
+    if (__atomic_add_fetch(&count, 1, __ATOMIC_RELAXED) != fail_at || in_user_database)
+        return false;
     errno = ENOMEM;
     return true;
+}
+
+// Calls the C library's NAME with ARG, its allocations spared.
+template <typename Result, typename Arg>
+Result *spared(const char *name, Arg arg) {
+    in_user_database = true;
+    using Lookup = Result *(*)(Arg);
+    static_assert(sizeof(Lookup) == sizeof(void *));
+    Lookup lookup;
+    void *symbol = dlsym(RTLD_NEXT, name);
+    __builtin_memcpy(&lookup, &symbol, sizeof lookup);
+    Result *r = lookup ? lookup(arg) : nullptr;
+    in_user_database = false;
+    return r;
 }
 
 }  // namespace
 
 extern "C" {
+
+struct passwd *getpwuid(uid_t uid) {
+    return spared<struct passwd>("getpwuid", uid);
+}
+struct group *getgrgid(gid_t gid) {
+    return spared<struct group>("getgrgid", gid);
+}
+struct passwd *getpwnam(const char *name) {
+    return spared<struct passwd>("getpwnam", name);
+}
+struct group *getgrnam(const char *name) {
+    return spared<struct group>("getgrnam", name);
+}
 
 void *malloc(std::size_t size) {
     return failing() ? nullptr : __libc_malloc(size);
