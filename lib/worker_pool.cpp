@@ -322,10 +322,10 @@ void Worker_pool::widen_queue(unsigned width, std::size_t most_taken) {
     announce(lock, true);
 }
 
-bool Worker_pool::collect(const Ticket &ticket) {
+Worker_pool::Collected Worker_pool::collect(const Ticket &ticket) {
     using State = Job::State;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (ticket->state.load(std::memory_order_relaxed) == State::withdrawn) return false;
+    if (ticket->state.load(std::memory_order_relaxed) == State::withdrawn) return {};
     if (ticket->state.load(std::memory_order_relaxed) == State::queued) {
         // Usually the newest: the owner wants them newest first.
         Job *job = ticket.get();
@@ -338,7 +338,7 @@ bool Worker_pool::collect(const Ticket &ticket) {
         Ticket self = std::move(job->self);
         lock.unlock();
         job->run = nullptr;
-        return false;
+        return {};
     }
     wait_until(lock, [&] {
         const State s = ticket->state.load(std::memory_order_acquire);
@@ -347,7 +347,7 @@ bool Worker_pool::collect(const Ticket &ticket) {
     taken_--;
     const bool ok = ticket->state.load(std::memory_order_relaxed) == State::done;
     announce(lock, false);
-    return ok;
+    return {true, ok ? Outcome{} : Outcome{0}};
 }
 
 void Worker_pool::stop() {

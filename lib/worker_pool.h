@@ -42,6 +42,14 @@ class Worker_pool {
         bool ok() const { return failed_task == none; }
     };
 
+    // What came of a queued job: a worker took it, and how it ended (one
+    // task, numbered 0); untaken, no worker will: the owner does the work.
+    struct Collected {
+        bool taken = false;
+        Outcome outcome;
+        bool done() const { return taken && outcome.ok(); }
+    };
+
     struct Job;
     using Ticket = std::shared_ptr<Job>;
 
@@ -73,10 +81,9 @@ class Worker_pool {
     // Lets WIDTH workers (up to the most) run queued jobs, at most
     // MOST_TAKEN of them taken and not collected.
     void widen_queue(unsigned width, std::size_t most_taken);
-    // Called when the job's result is wanted: true once the job has run to
-    // its end on a worker; false when no worker took it (none will then:
-    // the owner does the work itself) or when it ran out of memory.
-    bool collect(const Ticket &ticket);
+    // Called when the job's result is wanted: waits for it when a worker
+    // has taken it.
+    [[nodiscard]] Collected collect(const Ticket &ticket);
 
     // Takes no task or job after it, and returns when the ones running
     // have ended; the workers wait, idle, for the pool's destruction. For

@@ -304,7 +304,9 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
 // the whole directory.
 void settle(pending &p) {
     if (!p.ticket) return;
-    if (!workers().collect(p.ticket) || !p.read->ok) p.read.reset();
+    // A job that ran out of memory, or was never taken, leaves the
+    // directory to be read in its turn.
+    if (!workers().collect(p.ticket).done() || !p.read->ok) p.read.reset();
     p.ticket.reset();
 }
 

@@ -50,7 +50,7 @@ TEST(WorkerPoolQueue, CollectedJobsRanOnceAndUntakenOnesNever) {
             for (int k = 0; k < 3 && !stack.empty(); k++) {
                 auto [i, ticket] = stack.back();
                 stack.pop_back();
-                taken[i] = ahead.collect(ticket);
+                taken[i] = ahead.collect(ticket).done();
                 if (taken[i]) {
                     EXPECT_EQ(runs[i].load(), 1) << i;
                     held--;
@@ -97,7 +97,7 @@ TEST(WorkerPoolQueue, NewestJobIsTakenFirst) {
         if (order.size() == 5) break;
     }
     for (auto it = tickets.rbegin(); it != tickets.rend(); ++it)
-        EXPECT_TRUE(ahead.collect(*it));
+        EXPECT_TRUE(ahead.collect(*it).done());
     EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
@@ -117,10 +117,10 @@ TEST(WorkerPoolQueue, StopEndsTheRunningJobAndTakesNoMore) {
     const auto second = ahead.queue([&] { ran += 10; });
     ahead.stop();
     EXPECT_EQ(ran.load(), 1);
-    EXPECT_TRUE(ahead.collect(first));
-    EXPECT_FALSE(ahead.collect(second));
+    EXPECT_TRUE(ahead.collect(first).done());
+    EXPECT_FALSE(ahead.collect(second).taken);
     const auto late = ahead.queue([&] { ran += 100; });
-    EXPECT_FALSE(ahead.collect(late));
+    EXPECT_FALSE(ahead.collect(late).taken);
     EXPECT_EQ(ran.load(), 1);
 }
 
@@ -148,7 +148,11 @@ TEST(WorkerPoolFailures, AJobThatRunsOutOfMemoryIsAValue) {
         EXPECT_TRUE(pool.run(5, [](std::size_t) {}).ok()) << threads;
 
         const auto job = pool.queue([] { xalloc_die(); });
-        EXPECT_FALSE(pool.collect(job)) << threads;
+        const Worker_pool::Collected collected = pool.collect(job);
+        EXPECT_FALSE(collected.done()) << threads;
+        if (collected.taken) {
+            EXPECT_EQ(collected.outcome.failed_task, 0u) << threads;
+        }
     }
 }
 
@@ -168,7 +172,7 @@ TEST(WorkerPoolQueue, SharedJobsDoNotWaitForABusyWorker) {
     EXPECT_TRUE(pool.run(64, [&](std::size_t) { ran++; }).ok());
     EXPECT_EQ(ran.load(), 64);
     release = true;
-    EXPECT_TRUE(pool.collect(busy));
+    EXPECT_TRUE(pool.collect(busy).done());
 }
 
 // Counts the calls of each task.
@@ -370,7 +374,7 @@ TEST(WorkerPoolShared, ThreadsAreTriedAgainWhenTheNextJobComes) {
             pool.size() != 1)
             return 1;
         const auto alone = pool.queue([] {});
-        if (pool.collect(alone)) return 1;  // no worker took it: none could start
+        if (pool.collect(alone).taken) return 1;  // no worker took it: none could start
 
         const rlimit raised{raised_thread_limit, raised_thread_limit};
         if (setrlimit(RLIMIT_NPROC, &raised) != 0) return 1;
@@ -393,7 +397,7 @@ TEST(WorkerPoolShared, ThreadsAreTriedAgainWhenTheNextJobComes) {
         const auto give_up = std::chrono::steady_clock::now() + 20s;
         while (!ran && std::chrono::steady_clock::now() < give_up)
             std::this_thread::yield();
-        return pool.collect(job) ? 0 : 1;
+        return pool.collect(job).done() ? 0 : 1;
     });
     if (result == 2) GTEST_SKIP() << "the thread limit could not be set up";
     EXPECT_EQ(0, result);
