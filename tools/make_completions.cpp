@@ -328,6 +328,11 @@ void write_zsh(std::ostream &out, const Program &program,
             out << sh_quoted("(-" + std::string(1, o.short_name) + " --" + o.long_name + ")") << "{"
                 << short_form << "," << long_form << "}" << sh_quoted(details);
         } else {
+            // An optional argument follows "=": the name alone is offered too,
+            // as bash and fish do.
+            if (o.has_arg == optional_argument && short_form.empty())
+                out << sh_quoted("--" + o.long_name + "[" + zsh_description(o.description) + "]")
+                    << " \\\n    ";
             out << sh_quoted((long_form.empty() ? short_form : long_form) + details);
         }
         out << " \\\n";

@@ -78,7 +78,8 @@ inline constexpr const char *const long_option_order[] = {
 
 // Keyword tables: the words, a null pointer, and the parallel values; then
 // what each word means, in a few words, for the shells that show a
-// description beside each word.
+// description beside each word (a description holds no "+": fish would offer
+// its word for a typed "+FORMAT").
 inline constexpr const char *const format_args[] = {
     "verbose", "long", "commas", "horizontal", "across", "vertical", "single-column", nullptr};
 inline constexpr Format format_types[] = {
@@ -160,7 +161,7 @@ inline constexpr Time_style time_style_types[] = {
     Time_style::locale_time_style};
 // A "posix-" word is described by the word it is made from.
 inline constexpr const char *const time_style_descriptions[] = {
-    "2026-03-02 09:15:42.500000000 +0100", "2026-03-02 09:15",
+    "2026-03-02 09:15:42.500000000 and the offset from UTC", "2026-03-02 09:15",
     "03-02 09:15, older files 2026-03-02", "the format of the locale"};
 
 // Every word is described.
