@@ -43,7 +43,7 @@ struct Decoding {
     bool sort_type_specified = false;
     bool kibibytes_specified = false;
     // A quoting style, or -q or --show-control-chars, on the command line:
-    // --zero leaves them in force.
+    // --zero and --hyperlink leave them in force.
     bool quoting_style_specified = false;
     bool qmark_specified = false;
     int option_index = -1;  // of the long option just read, or -1
@@ -628,6 +628,14 @@ void derive_zero_terminated(Decoding &d) {
     if (!d.qmark_specified) s.qmark_funny_chars = false;
 }
 
+// Names written as links show control characters as -q does, --zero or
+// not: written raw, a name holding a link's own sequence would start a link
+// inside vek's.  A quoting option, -q or --show-control-chars on the command
+// line still decides.
+void derive_hyperlink_names(Decoding &d) {
+    if (!d.quoting_style_specified && !d.qmark_specified) d.s.qmark_funny_chars = true;
+}
+
 // -c and -u sort by their time stamp unless an order was asked for or the
 // long format shows the stamp.
 void derive_implied_time_sort(Decoding &d) {
@@ -659,6 +667,7 @@ int decode_switches(int argc, char **argv, Settings &s) {
     }
 
     if (s.zero_terminated) derive_zero_terminated(d);
+    if (s.print_hyperlink) derive_hyperlink_names(d);
     derive_block_sizes(d);
     s.max_idx = s.line_length / 3;
     if (s.max_idx == 0) s.max_idx = 1;
