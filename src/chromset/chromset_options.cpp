@@ -29,7 +29,7 @@ void choose(Decoding &d, Action a) {
 //   long name, short letter, argument, keywords, action, help lines, second name.
 // The first four rows' help lines are one translatable message.
 // clang-format off
-const Option rows[] = {
+constexpr Option rows[] = {
     {"sh", 'b', Argument::none, {},
      [](Decoding &d, const char *) { choose(d, Action::bourne_shell); },
      help("\n"
@@ -57,7 +57,7 @@ const Option rows[] = {
 };
 // clang-format on
 
-const Getopt_tables getopt_table = getopt_tables(std::span<const Option>(rows));
+constexpr auto getopt_table = fixed_getopt_tables(rows);
 
 }  // namespace
 
@@ -99,8 +99,8 @@ void usage(int status) {
 
 int decode_options(int argc, char **argv, Decoding &d) {
     int c;
-    while ((c = getopt_long(argc, argv, getopt_table.short_options.c_str(),
-                            getopt_table.long_options.data(), nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, getopt_table.short_options, getopt_table.long_options,
+                            nullptr)) != -1) {
         const Option *row = row_of_code(option_rows, c);
         if (!row) usage(chromset_usage_failure);
         row->action(d, optarg);

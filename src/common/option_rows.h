@@ -71,7 +71,7 @@ struct Option_row {
 // The code getopt_long returns for ROWS[I]: its short letter, or a number
 // beyond every character for a long option alone.
 template <typename Row>
-int option_code(std::span<const Row> rows, std::size_t i) {
+constexpr int option_code(std::span<const Row> rows, std::size_t i) {
     return rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name)
                               : CHAR_MAX + 1 + static_cast<int>(i);
 }
@@ -89,52 +89,76 @@ const Row *row_of_code(std::span<const Row> rows, int code) {
     return nullptr;
 }
 
-// getopt_long's tables for the rows.
+// Derives getopt_long's tables from ROWS: PUT_SHORT gets the characters of
+// the short-option string (the letters lower-case first, then upper-case,
+// then digits, each followed by ':' when it requires an argument);
+// PUT_LONG gets the long options in the order of the table, which is the
+// order getopt_long lists the possibilities of an ambiguous abbreviation
+// in: the names of FIRST come first, in its order, then the others in row
+// order, an alias after its row's name.  Allocates nothing, so that the
+// tables can be made at compile time.
+template <typename Row, typename Short, typename Long>
+constexpr void derive_getopt(std::span<const Row> rows, std::span<const char *const> first,
+                             Short put_short, Long put_long) {
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const char c : letters)
+        for (const Row &row : rows)
+            if (row.short_name == c) {
+                put_short(c);
+                const int has_arg = getopt_argument(row.argument);
+                if (has_arg != no_argument) put_short(':');
+                if (has_arg == optional_argument) put_short(':');
+            }
+    auto place = [&](std::size_t i) {
+        const int code = option_code(rows, i), has_arg = getopt_argument(rows[i].argument);
+        put_long(option{rows[i].long_name, has_arg, nullptr, code});
+        if (rows[i].alias) put_long(option{rows[i].alias, has_arg, nullptr, code});
+    };
+    auto is_first = [first](std::string_view name) {
+        for (const char *f : first)
+            if (name == f) return true;
+        return false;
+    };
+    for (const char *f : first)
+        for (std::size_t i = 0; i < rows.size(); i++)
+            if (rows[i].long_name && std::string_view(rows[i].long_name) == f) place(i);
+    for (std::size_t i = 0; i < rows.size(); i++)
+        if (rows[i].long_name && !is_first(rows[i].long_name)) place(i);
+    put_long(option{nullptr, 0, nullptr, 0});
+}
+
+// The tables in fixed arrays, for N rows: made at compile time, they are
+// there before any code runs.
+template <std::size_t N>
+struct Fixed_getopt_tables {
+    char short_options[3 * N + 1] = {};
+    struct option long_options[2 * N + 1] = {};
+};
+
+template <std::size_t N, typename Row>
+constexpr Fixed_getopt_tables<N> fixed_getopt_tables(const Row (&rows)[N],
+                                                     std::span<const char *const> first = {}) {
+    Fixed_getopt_tables<N> t;
+    std::size_t n_short = 0, n_long = 0;
+    derive_getopt(
+        std::span<const Row>(rows), first, [&](char c) { t.short_options[n_short++] = c; },
+        [&](const option &o) { t.long_options[n_long++] = o; });
+    return t;
+}
+
+// The same in growing containers, for the tools and tests.
 struct Getopt_tables {
-    // The short letters, lower-case first, then upper-case, then digits,
-    // each followed by ':' when it requires an argument.
     std::string short_options;
-    // Ended by an all-null entry.  getopt_long lists the possibilities of
-    // an ambiguous abbreviation in this order: the names of FIRST come
-    // first, in its order, then the others in row order, an alias after
-    // its row's name.
-    std::vector<struct option> long_options;
+    std::vector<struct option> long_options;  // ended by an all-null entry
 };
 
 template <typename Row>
 Getopt_tables getopt_tables(std::span<const Row> rows, std::span<const char *const> first = {}) {
     Getopt_tables t;
-    auto rank = [](char c) { return c >= 'a' && c <= 'z' ? 0 : c >= 'A' && c <= 'Z' ? 1 : 2; };
-    std::vector<std::size_t> shorts;
-    for (std::size_t i = 0; i < rows.size(); i++)
-        if (rows[i].short_name) shorts.push_back(i);
-    for (std::size_t a = 1; a < shorts.size(); a++)  // few rows: insertion sort
-        for (std::size_t b = a; b > 0; b--) {
-            const char x = rows[shorts[b - 1]].short_name, y = rows[shorts[b]].short_name;
-            if (rank(x) < rank(y) || (rank(x) == rank(y) && x < y)) break;
-            std::swap(shorts[b - 1], shorts[b]);
-        }
-    for (std::size_t i : shorts) {
-        t.short_options += rows[i].short_name;
-        const int has_arg = getopt_argument(rows[i].argument);
-        if (has_arg != no_argument) t.short_options += ':';
-        if (has_arg == optional_argument) t.short_options += ':';
-    }
-
-    std::vector<bool> placed(rows.size());
-    auto place = [&](std::size_t i) {
-        const int code = option_code(rows, i), has_arg = getopt_argument(rows[i].argument);
-        t.long_options.push_back({rows[i].long_name, has_arg, nullptr, code});
-        if (rows[i].alias) t.long_options.push_back({rows[i].alias, has_arg, nullptr, code});
-        placed[i] = true;
-    };
-    for (const char *name : first)
-        for (std::size_t i = 0; i < rows.size(); i++)
-            if (!placed[i] && rows[i].long_name && std::string_view(rows[i].long_name) == name)
-                place(i);
-    for (std::size_t i = 0; i < rows.size(); i++)
-        if (!placed[i] && rows[i].long_name) place(i);
-    t.long_options.push_back({nullptr, 0, nullptr, 0});
+    derive_getopt(
+        rows, first, [&t](char c) { t.short_options += c; },
+        [&t](const option &o) { t.long_options.push_back(o); });
     return t;
 }
 

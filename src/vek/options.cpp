@@ -280,7 +280,7 @@ void set_human_sizes(Settings &s, int opts) {
 // A row's help lines are part of a translatable message that may span
 // several rows (help_end ends one): the catalogues translate whole messages.
 // clang-format off
-const Option rows[] = {
+constexpr Option rows[] = {
     {"all", 'a', Argument::none, {},
      [](Decoding &d, const char *) { d.s.ignore_mode = IGNORE_MINIMAL; },
      help("  -a, --all                  do not ignore entries starting with .\n")},
@@ -566,13 +566,13 @@ const Option rows[] = {
 };
 // clang-format on
 
-const Getopt_tables getopt_table = getopt_tables(std::span<const Option>(rows), long_option_order);
+constexpr auto getopt_table = fixed_getopt_tables(rows, long_option_order);
 
 }  // namespace
 
 const std::span<const Option> option_rows = rows;
-const char *const short_options = getopt_table.short_options.c_str();
-const struct option *const long_options = getopt_table.long_options.data();
+const char *const short_options = getopt_table.short_options;
+const struct option *const long_options = getopt_table.long_options;
 
 namespace {
 
