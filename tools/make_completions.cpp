@@ -1,131 +1,33 @@
-// Writes the shell completions of the three programs for bash, zsh and fish.
-// The options, which of them take an argument and the keyword arguments come
-// from the program's own tables; the descriptions and argument names come
-// from its help text.
+// Writes the shell completions of vek (and its other two names) or of
+// chromset for bash, zsh and fish, from the program's option rows: the
+// options, their arguments and keywords, and the descriptions and argument
+// names of their help lines.  Also writes the help messages of both
+// programs' rows as C++ string literals, for xgettext, which cannot see the
+// messages the programs join from their rows.
 //
-//   make_completions HELP_TEXT BASH_FILE ZSH_FILE FISH_FILE
+//   make_completions vek|chromset BASH_FILE ZSH_FILE FISH_FILE
+//   make_completions --messages FILE
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "chromset_options.h"
 #include "config.h"
 #include "option_table.h"
-#include "quotearg.h"
 
 namespace {
 
 using namespace vek;
 
-const char *const program_names[] = {"vek", VEK_PROGRAM_NAME_2, VEK_PROGRAM_NAME_3};
-
-// What each keyword means, in a few words, for the shells that show a
-// description beside each word (zsh and fish). Every word of the tables
-// needs one; a "posix-" word is described by the word it is made from.
-struct Word_description {
-    const char *word;
-    const char *description;
-};
-const Word_description format_descriptions[] = {
-    {"verbose", "long listing format (-l)"},      {"long", "long listing format (-l)"},
-    {"commas", "names separated by commas (-m)"}, {"horizontal", "columns filled across (-x)"},
-    {"across", "columns filled across (-x)"},     {"vertical", "columns filled downwards (-C)"},
-    {"single-column", "one name per line (-1)"},  {nullptr, nullptr},
-};
-const Word_description sort_descriptions[] = {
-    {"none", "directory order (-U)"},
-    {"time", "by time, newest first (-t)"},
-    {"size", "by size, largest first (-S)"},
-    {"extension", "by extension (-X)"},
-    {"version", "by version numbers in names (-v)"},
-    {nullptr, nullptr},
-};
-const Word_description time_descriptions[] = {
-    {"atime", "time of last access (-u)"},         {"access", "time of last access (-u)"},
-    {"use", "time of last access (-u)"},           {"ctime", "time of last status change (-c)"},
-    {"status", "time of last status change (-c)"}, {nullptr, nullptr},
-};
-const Word_description color_descriptions[] = {
-    {"always", "always colour"},
-    {"yes", "always colour"},
-    {"force", "always colour"},
-    {"never", "never colour"},
-    {"no", "never colour"},
-    {"none", "never colour"},
-    {"auto", "colour only on a terminal"},
-    {"tty", "colour only on a terminal"},
-    {"if-tty", "colour only on a terminal"},
-    {nullptr, nullptr},
-};
-const Word_description hyperlink_descriptions[] = {
-    {"always", "always link names"},
-    {"yes", "always link names"},
-    {"force", "always link names"},
-    {"never", "never link names"},
-    {"no", "never link names"},
-    {"none", "never link names"},
-    {"auto", "link names only on a terminal"},
-    {"tty", "link names only on a terminal"},
-    {"if-tty", "link names only on a terminal"},
-    {nullptr, nullptr},
-};
-const Word_description indicator_style_descriptions[] = {
-    {"none", "no indicator"},
-    {"slash", "/ after directories (-p)"},
-    {"file-type", "indicators except * (--file-type)"},
-    {"classify", "one of */=>@| (-F)"},
-    {nullptr, nullptr},
-};
-const Word_description quoting_style_descriptions[] = {
-    {"literal", "names as they are (-N)"},
-    {"shell", "quoted for the shell where needed"},
-    {"shell-always", "always quoted for the shell"},
-    {"c", "C string in double quotes (-Q)"},
-    {"c-maybe", "C string where needed"},
-    {"escape", "C escapes without quotes (-b)"},
-    {"locale", "in the quotation marks of the locale"},
-    {"clocale", "C escapes in the quotation marks of the locale"},
-    {nullptr, nullptr},
-};
-const Word_description time_style_descriptions[] = {
-    {"full-iso", "2026-03-02 09:15:42.500000000 +0100"},
-    {"long-iso", "2026-03-02 09:15"},
-    {"iso", "03-02 09:15, older files 2026-03-02"},
-    {"locale", "the format of the locale"},
-    {nullptr, nullptr},
-};
-
-// The options whose argument is a keyword, and their tables.
-struct Keyword_option {
-    const char *name;
-    const char *const *words;
-    const Word_description *descriptions;
-    bool posix_prefix;  // the words may also be written with "posix-" before them
-};
-const Keyword_option keyword_options[] = {
-    {"format", format_args, format_descriptions, false},
-    {"sort", sort_args, sort_descriptions, false},
-    {"time", time_args, time_descriptions, false},
-    {"color", color_args, color_descriptions, false},
-    {"hyperlink", color_args, hyperlink_descriptions, false},
-    {"indicator-style", indicator_style_args, indicator_style_descriptions, false},
-    {"quoting-style", quoting_style_args, quoting_style_descriptions, false},
-    {"time-style", time_style_args, time_style_descriptions, true},
-};
-
-// The description of WORD in TABLE; empty when it has none.
-std::string description_of(const Word_description *table, const char *word) {
-    for (; table->word; table++)
-        if (std::strcmp(table->word, word) == 0) return table->description;
-    return "";
-}
-
-struct Option {
+struct Shell_option {
     std::string long_name;  // empty for a short option without a long form
     char short_name = 0;    // 0 for a long option without a short form
     int has_arg = no_argument;
@@ -208,50 +110,62 @@ std::map<std::string, Help_item> read_help(std::istream &in) {
     return items;
 }
 
-std::vector<Option> collect_options(const std::map<std::string, Help_item> &help) {
-    std::vector<Option> options;
-    auto describe = [&help](Option &o, const std::string &key) {
-        auto it = help.find(key);
-        if (it == help.end()) return;
-        if (o.description.empty()) o.description = it->second.description;
-        if (o.arg_name.empty()) o.arg_name = it->second.arg_name;
-    };
-    std::string covered;  // short options that have a long form
-    for (const struct option *lo = long_options; lo->name; lo++) {
-        Option o;
-        o.long_name = lo->name;
-        o.has_arg = lo->has_arg;
-        if (lo->val > 0 && lo->val <= CHAR_MAX && std::isalnum(lo->val) &&
-            std::strchr(short_options, lo->val)) {
-            o.short_name = static_cast<char>(lo->val);
-            covered += o.short_name;
+// What a program's completions need beyond its rows.
+struct Program {
+    std::vector<std::string> names;  // the commands completed
+    std::string function;            // bash's completion function
+    std::string operands;            // zsh's _arguments spec of the operands
+};
+
+// The options of ROWS in the order of getopt's tables (FIRST as there):
+// the long options, then the short options that have no long form.  The
+// description and argument name of each come from its row's help lines.
+template <typename Row>
+std::vector<Shell_option> collect_options(std::span<const Row> rows,
+                                          std::span<const char *const> first) {
+    const Getopt_tables tables = getopt_tables(rows, first);
+    std::vector<Shell_option> options;
+    auto add = [&options](const Row &row, const char *long_name, char short_name) {
+        Shell_option o;
+        if (long_name) o.long_name = long_name;
+        o.short_name = short_name;
+        o.has_arg = getopt_argument(row.argument);
+        const char *const *words = row.keywords.words;
+        for (std::size_t i = 0; words && words[i]; i++) {
+            o.words.push_back(words[i]);
+            o.word_descriptions.push_back(row.keywords.descriptions[i]);
         }
-        for (const Keyword_option &k : keyword_options) {
-            if (o.long_name != k.name) continue;
-            for (const char *const *w = k.words; *w; w++) {
-                o.words.push_back(*w);
-                o.word_descriptions.push_back(description_of(k.descriptions, *w));
+        if (row.argument == Argument::time_style)
+            for (std::size_t i = 0; words && words[i]; i++) {
+                o.words.push_back(std::string("posix-") + words[i]);
+                o.word_descriptions.push_back("as " + std::string(words[i]) +
+                                              " outside the POSIX locale");
             }
-            if (k.posix_prefix)
-                for (const char *const *w = k.words; *w; w++) {
-                    o.words.push_back(std::string("posix-") + *w);
-                    const std::string base = description_of(k.descriptions, *w);
-                    o.word_descriptions.push_back(base.empty() ? base
-                                                               : "as " + std::string(*w) +
-                                                                     " outside the POSIX locale");
-                }
+        std::istringstream text(row.help.text);
+        const std::map<std::string, Help_item> help = read_help(text);
+        const std::string key =
+            row.long_name ? "--" + std::string(row.long_name) : std::string("-") + row.short_name;
+        if (auto it = help.find(key); it != help.end()) {
+            o.description = it->second.description;
+            o.arg_name = it->second.arg_name;
         }
-        describe(o, "--" + o.long_name);
-        if (o.short_name) describe(o, std::string("-") + o.short_name);
         options.push_back(o);
+    };
+    auto row_of = [rows](int code) -> const Row & {
+        const Row *row = row_of_code(rows, code);
+        if (!row) abort();
+        return *row;
+    };
+    for (const struct option *lo = tables.long_options.data(); lo->name; lo++) {
+        const Row &row = row_of(lo->val);
+        // A second name is an option of its own, without the short letter.
+        const bool alias = row.alias && std::strcmp(lo->name, row.alias) == 0;
+        add(row, lo->name, alias ? 0 : row.short_name);
     }
-    for (const char *p = short_options; *p; p++) {
-        if (*p == ':' || covered.find(*p) != std::string::npos) continue;
-        Option o;
-        o.short_name = *p;
-        o.has_arg = p[1] == ':' ? required_argument : no_argument;
-        describe(o, std::string("-") + *p);
-        options.push_back(o);
+    for (const char c : tables.short_options) {
+        if (c == ':') continue;
+        const Row &row = row_of(static_cast<unsigned char>(c));
+        if (!row.long_name) add(row, nullptr, c);
     }
     return options;
 }
@@ -277,9 +191,10 @@ std::string sh_quoted(const std::string &s) {
     return out + "'";
 }
 
-void write_bash(std::ostream &out, const std::vector<Option> &options) {
+void write_bash(std::ostream &out, const Program &program,
+                const std::vector<Shell_option> &options) {
     std::vector<std::string> candidates, with_argument, free_form;
-    for (const Option &o : options) {
+    for (const Shell_option &o : options) {
         if (!o.long_name.empty()) {
             const std::string name = "--" + o.long_name;
             if (o.has_arg != required_argument) candidates.push_back(name);
@@ -293,11 +208,12 @@ void write_bash(std::ostream &out, const std::vector<Option> &options) {
             if (o.words.empty()) free_form.push_back(std::string("-") + o.short_name);
         }
     }
-    out << "# Completion of " << joined({std::begin(program_names), std::end(program_names)}, ", ")
+    out << "# Completion of " << joined(program.names, ", ")
         << " for bash.\n"
            "# Generated from the program's option tables by make_completions: do not edit.\n"
            "\n"
-           "_vek()\n"
+        << program.function
+        << "()\n"
            "{\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev= opt= prefix= words= i\n"
            "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
@@ -312,26 +228,28 @@ void write_bash(std::ostream &out, const std::vector<Option> &options) {
            "    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
            "        opt=${COMP_WORDS[COMP_CWORD - 2]}\n"
            "    elif [[ $cur == --*=* ]]; then\n"
-           "        opt=${cur%%=*} prefix=${cur%%=*}= cur=${cur#*=}\n"
-           "    else\n"
-           "        case $prev in\n"
-           "            "
-        << joined(with_argument, "|")
-        << ") opt=$prev ;;\n"
-           "        esac\n"
-           "    fi\n"
-           "    case $opt in\n";
-    for (const Option &o : options)
+           "        opt=${cur%%=*} prefix=${cur%%=*}= cur=${cur#*=}\n";
+    if (!with_argument.empty())
+        out << "    else\n"
+               "        case $prev in\n"
+               "            "
+            << joined(with_argument, "|")
+            << ") opt=$prev ;;\n"
+               "        esac\n";
+    out << "    fi\n";
+    std::ostringstream arms;
+    for (const Shell_option &o : options)
         if (!o.words.empty())
-            out << "        --" << o.long_name << ") words=" << sh_quoted(joined(o.words))
-                << " ;;\n";
-    out << "        " << joined(free_form, "|")
-        << ")\n"
-           "            compopt +o default 2>/dev/null\n"
-           "            return 0\n"
-           "            ;;\n"
-           "    esac\n"
-           "    if [[ -n $words ]]; then\n"
+            arms << "        --" << o.long_name << ") words=" << sh_quoted(joined(o.words))
+                 << " ;;\n";
+    if (!free_form.empty())
+        arms << "        " << joined(free_form, "|")
+             << ")\n"
+                "            compopt +o default 2>/dev/null\n"
+                "            return 0\n"
+                "            ;;\n";
+    if (!arms.str().empty()) out << "    case $opt in\n" << arms.str() << "    esac\n";
+    out << "    if [[ -n $words ]]; then\n"
            "        COMPREPLY=($(compgen -P \"$prefix\" -W \"$words\" -- \"$cur\"))\n"
            "    elif [[ -z $opt && $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W "
@@ -343,8 +261,8 @@ void write_bash(std::ostream &out, const std::vector<Option> &options) {
            "    fi\n"
            "    return 0\n"
            "}\n"
-           "complete -o default -F _vek "
-        << joined({std::begin(program_names), std::end(program_names)}) << "\n";
+           "complete -o default -F "
+        << program.function << " " << joined(program.names) << "\n";
 }
 
 // A description inside the brackets of an option of zsh's _arguments.
@@ -361,7 +279,7 @@ std::string zsh_description(const std::string &s) {
 // ((word\:"description" ...)), which _arguments evaluates; it splits its
 // whole argument at colons first, so those of a description are escaped
 // too.
-std::string zsh_described_words(const Option &o) {
+std::string zsh_described_words(const Shell_option &o) {
     std::string out = "((";
     for (std::size_t i = 0; i < o.words.size(); i++) {
         out += (i ? " " : "") + o.words[i] + "\\:\"";
@@ -374,16 +292,17 @@ std::string zsh_described_words(const Option &o) {
     return out + "))";
 }
 
-void write_zsh(std::ostream &out, const std::vector<Option> &options) {
-    out << "#compdef " << joined({std::begin(program_names), std::end(program_names)})
+void write_zsh(std::ostream &out, const Program &program,
+               const std::vector<Shell_option> &options) {
+    out << "#compdef " << joined(program.names)
         << "\n"
            "# Completion of "
-        << joined({std::begin(program_names), std::end(program_names)}, ", ")
+        << joined(program.names, ", ")
         << " for zsh.\n"
            "# Generated from the program's option tables by make_completions: do not edit.\n"
            "\n"
            "_arguments -s -S : \\\n";
-    for (const Option &o : options) {
+    for (const Shell_option &o : options) {
         std::string action;
         if (o.has_arg != no_argument) {
             const std::string message = o.arg_name.empty() ? "argument" : lower(o.arg_name);
@@ -409,11 +328,16 @@ void write_zsh(std::ostream &out, const std::vector<Option> &options) {
             out << sh_quoted("(-" + std::string(1, o.short_name) + " --" + o.long_name + ")") << "{"
                 << short_form << "," << long_form << "}" << sh_quoted(details);
         } else {
+            // An optional argument follows "=": the name alone is offered too,
+            // as bash and fish do.
+            if (o.has_arg == optional_argument && short_form.empty())
+                out << sh_quoted("--" + o.long_name + "[" + zsh_description(o.description) + "]")
+                    << " \\\n    ";
             out << sh_quoted((long_form.empty() ? short_form : long_form) + details);
         }
         out << " \\\n";
     }
-    out << "    '*:file:_files'\n";
+    out << "    " << program.operands << "\n";
 }
 
 // Text inside a single-quoted fish word.
@@ -429,7 +353,7 @@ std::string fish_quoted(const std::string &s) {
 // An option's words with their descriptions as fish reads the argument of
 // "complete -a" when it completes: "word<tab>description", separated by
 // spaces, with the spaces and special characters of a description escaped.
-std::string fish_described_words(const Option &o) {
+std::string fish_described_words(const Shell_option &o) {
     std::string out;
     for (std::size_t i = 0; i < o.words.size(); i++) {
         out += (i ? " " : "") + o.words[i] + "\\t";
@@ -441,14 +365,15 @@ std::string fish_described_words(const Option &o) {
     return out;
 }
 
-void write_fish(std::ostream &out, const std::vector<Option> &options) {
-    out << "# Completion of " << joined({std::begin(program_names), std::end(program_names)}, ", ")
+void write_fish(std::ostream &out, const Program &program,
+                const std::vector<Shell_option> &options) {
+    out << "# Completion of " << joined(program.names, ", ")
         << " for fish.\n"
            "# Generated from the program's option tables by make_completions: do not edit.\n"
            "\n"
            "for command in "
-        << joined({std::begin(program_names), std::end(program_names)}) << "\n";
-    for (const Option &o : options) {
+        << joined(program.names) << "\n";
+    for (const Shell_option &o : options) {
         out << "    complete -c $command";
         if (o.short_name) out << " -s " << o.short_name;
         if (!o.long_name.empty()) out << " -l " << o.long_name;
@@ -464,45 +389,87 @@ void write_fish(std::ostream &out, const std::vector<Option> &options) {
     out << "end\n";
 }
 
-bool write_file(const char *path, void (*writer)(std::ostream &, const std::vector<Option> &),
-                const std::vector<Option> &options) {
+bool write_file(const char *path,
+                void (*writer)(std::ostream &, const Program &, const std::vector<Shell_option> &),
+                const Program &program, const std::vector<Shell_option> &options) {
     std::ofstream out(path);
-    writer(out, options);
+    writer(out, program, options);
     out.close();
     if (!out) std::cerr << "make_completions: cannot write " << path << "\n";
     return static_cast<bool>(out);
 }
 
+// A C++ string literal of TEXT, a line a piece.
+std::string c_literal(const std::string &text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n')
+            out += i + 1 < text.size() ? "\\n\"\n   \"" : "\\n";
+        else
+            out += c;
+    }
+    return out + '"';
+}
+
+template <typename Row>
+void write_messages(std::ostream &out, std::span<const Row> rows) {
+    for (const std::string &message : help_messages(rows))
+        out << "N_(" << c_literal(message) << ");\n";
+}
+
+// Each option and keyword needs what the shells show beside it.
+bool complete_descriptions(const std::vector<Shell_option> &options) {
+    bool ok = true;
+    for (const Shell_option &o : options) {
+        const std::string name =
+            o.long_name.empty() ? std::string("-") + o.short_name : "--" + o.long_name;
+        if (o.description.empty()) {
+            std::cerr << "make_completions: the help lines do not describe " << name << "\n";
+            ok = false;
+        }
+        for (std::size_t i = 0; i < o.words.size(); i++)
+            if (o.word_descriptions[i].empty()) {
+                std::cerr << "make_completions: no description of the word " << o.words[i] << " of "
+                          << name << "\n";
+                ok = false;
+            }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        std::cerr << "usage: make_completions HELP_TEXT BASH_FILE ZSH_FILE FISH_FILE\n";
-        return 2;
-    }
-    std::ifstream help(argv[1]);
-    if (!help) {
-        std::cerr << "make_completions: cannot read " << argv[1] << "\n";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--messages" && argc == 3) {
+        std::ofstream out(argv[2]);
+        out << "// The help messages of the option rows of vek and chromset, as the programs\n"
+               "// join them: generated by make_completions for xgettext.\n";
+        write_messages(out, option_rows);
+        write_messages(out, chromset::option_rows);
+        out.close();
+        if (out) return 0;
+        std::cerr << "make_completions: cannot write " << argv[2] << "\n";
         return 1;
     }
-    const std::vector<Option> options = collect_options(read_help(help));
-    for (const Option &o : options)
-        for (std::size_t i = 0; i < o.words.size(); i++)
-            if (o.word_descriptions[i].empty()) {
-                std::cerr << "make_completions: no description of the word " << o.words[i]
-                          << " of --" << o.long_name << "\n";
-                return 1;
-            }
-    for (const Option &o : options)
-        if (o.description.empty()) {
-            std::cerr << "make_completions: the help text does not describe "
-                      << (o.long_name.empty() ? std::string("-") + o.short_name
-                                              : "--" + o.long_name)
-                      << "\n";
-            return 1;
-        }
-    bool ok = write_file(argv[2], write_bash, options);
-    ok = write_file(argv[3], write_zsh, options) && ok;
-    ok = write_file(argv[4], write_fish, options) && ok;
+    if ((mode != "vek" && mode != "chromset") || argc != 5) {
+        std::cerr << "usage: make_completions vek|chromset BASH_FILE ZSH_FILE FISH_FILE\n"
+                     "       make_completions --messages FILE\n";
+        return 2;
+    }
+    const Program program =
+        mode == "vek"
+            ? Program{{"vek", VEK_PROGRAM_NAME_2, VEK_PROGRAM_NAME_3}, "_vek", "'*:file:_files'"}
+            : Program{{"chromset"}, "_chromset", "'1:colour database:_files'"};
+    const std::vector<Shell_option> options =
+        mode == "vek"
+            ? collect_options(option_rows, std::span<const char *const>(long_option_order))
+            : collect_options(chromset::option_rows, {});
+    if (!complete_descriptions(options)) return 1;
+    bool ok = write_file(argv[2], write_bash, program, options);
+    ok = write_file(argv[3], write_zsh, program, options) && ok;
+    ok = write_file(argv[4], write_fish, program, options) && ok;
     return ok ? 0 : 1;
 }

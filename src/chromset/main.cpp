@@ -4,20 +4,17 @@
 // to standard output unless the whole database is good.
 #include <errno.h>
 #include <error.h>
-#include <getopt.h>
 #include <libintl.h>
 #include <locale.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "about.h"
-#include "basename.h"
 #include "catalogue_dir.h"
+#include "chromset_options.h"
 #include "closeout.h"
 #include "colour_database.h"
 #include "colour_preview.h"
@@ -28,70 +25,9 @@
 #include "xalloc_die.h"
 
 using namespace vek;
+using namespace vek::chromset;
 
 namespace {
-
-// Bad input: a bad database, an unreadable file, no shell to write for.
-constexpr int chromset_failure = 1;
-// A command line that makes no sense.
-constexpr int chromset_usage_failure = 2;
-
-enum class Action { unset, bourne_shell, c_shell, print_database, preview };
-
-enum { PREVIEW_OPTION = CHAR_MAX + 1, HELP_OPTION, VERSION_OPTION };
-
-const option long_options[] = {
-    {"sh", no_argument, nullptr, 'b'},
-    {"bourne-shell", no_argument, nullptr, 'b'},
-    {"csh", no_argument, nullptr, 'c'},
-    {"c-shell", no_argument, nullptr, 'c'},
-    {"print-database", no_argument, nullptr, 'p'},
-    {"preview", no_argument, nullptr, PREVIEW_OPTION},
-    {"help", no_argument, nullptr, HELP_OPTION},
-    {"version", no_argument, nullptr, VERSION_OPTION},
-    {nullptr, 0, nullptr, 0},
-};
-
-[[noreturn]] void usage(int status) {
-    if (status != 0) {
-        fprintf(stderr, translate("Try '%s --help' for more information.\n"), program_name);
-        exit(status);
-    }
-    printf(translate("Usage: %s [OPTION]... [FILE]\n"), program_name);
-    // clang-format off
-    fputs(translate(
-        "Print shell code that sets the VEK_COLORS environment variable, which gives\n"
-        "the colours of vek's listings, from the colour database FILE, or from the\n"
-        "built-in database when no FILE is given.  With FILE -, read standard input.\n"),
-        stdout);
-    fputs(translate(
-        "\n"
-        "  -b, --sh, --bourne-shell   print Bourne shell code that sets VEK_COLORS\n"
-        "  -c, --csh, --c-shell       print C shell code that sets VEK_COLORS\n"
-        "  -p, --print-database       print the built-in database (a commented file)\n"
-        "      --preview              print each entry of the database in its own colours\n"),
-        stdout);
-    fputs(translate("      --help     display this help and exit\n"), stdout);
-    fputs(translate("      --version  output version information and exit\n"), stdout);
-    fputs(translate(
-        "\n"
-        "Without -b or -c, the kind of shell code follows the SHELL environment\n"
-        "variable: a name ending in \"csh\" means C shell code.  Directives of the\n"
-        "database in TERM and COLORTERM sections apply only when the environment's\n"
-        "TERM or COLORTERM matches.  The database printed by -p explains its format\n"
-        "in its comments.\n"),
-        stdout);
-    fputs(translate(
-        "\n"
-        "Exit status:\n"
-        " 0  if OK,\n"
-        " 1  if the database is bad or cannot be read, or SHELL is not set,\n"
-        " 2  if the command line is wrong.\n"),
-        stdout);
-    // clang-format on
-    emit_help_footer(last_component(program_name));
-    exit(EXIT_SUCCESS);
-}
 
 // The whole of STREAM; a read error ends the run with NAME and the reason.
 std::string read_all(FILE *stream, const char *name) {
@@ -135,42 +71,13 @@ int main(int argc, char **argv) {
     std::set_new_handler(xalloc_die);
     atexit(close_stdout);
 
-    Action action = Action::unset;
-    auto choose = [&action](Action a) {
-        if (action != Action::unset && action != a) {
-            error(0, 0, "%s", translate("only one of -b, -c, -p and --preview may be given"));
-            usage(chromset_usage_failure);
-        }
-        action = a;
-    };
-    int c;
-    while ((c = getopt_long(argc, argv, "bcp", long_options, nullptr)) != -1) {
-        switch (c) {
-            case 'b':
-                choose(Action::bourne_shell);
-                break;
-            case 'c':
-                choose(Action::c_shell);
-                break;
-            case 'p':
-                choose(Action::print_database);
-                break;
-            case PREVIEW_OPTION:
-                choose(Action::preview);
-                break;
-            case HELP_OPTION:
-                usage(EXIT_SUCCESS);
-            case VERSION_OPTION:
-                print_package_version("chromset");
-                return EXIT_SUCCESS;
-            default:
-                usage(chromset_usage_failure);
-        }
-    }
+    chromset::Decoding options;
+    const int first_operand = chromset::decode_options(argc, argv, options);
+    Action action = options.action;
 
-    const int n_files = argc - optind;
+    const int n_files = argc - first_operand;
     if (n_files > 1 || (n_files == 1 && action == Action::print_database)) {
-        error(0, 0, translate("extra operand %s"), quote(argv[optind + (n_files > 1)]));
+        error(0, 0, translate("extra operand %s"), quote(argv[first_operand + (n_files > 1)]));
         usage(chromset_usage_failure);
     }
     if (action == Action::print_database) {
@@ -179,7 +86,7 @@ int main(int argc, char **argv) {
     }
     if (action == Action::unset) action = shell_from_environment();
 
-    const char *file = n_files ? argv[optind] : nullptr;
+    const char *file = n_files ? argv[first_operand] : nullptr;
     const std::string text = database_text(file);
     Colour_scheme scheme;
     Database_error bad;

@@ -35,6 +35,20 @@
 
 namespace vek {
 
+// What decoding keeps besides the settings themselves.
+struct Decoding {
+    Settings &s;
+    quoting_style style = literal_quoting_style;
+    const char *time_style_option = nullptr;
+    bool sort_type_specified = false;
+    bool kibibytes_specified = false;
+    // A quoting style, or -q or --show-control-chars, on the command line:
+    // --zero and --hyperlink leave them in force.
+    bool quoting_style_specified = false;
+    bool qmark_specified = false;
+    int option_index = -1;  // of the long option just read, or -1
+};
+
 namespace {
 
 constexpr char posix_prefix[] = "posix-";
@@ -61,20 +75,6 @@ bool stdout_is_tty() {
 Format terminal_default_format() {
     return stdout_is_tty() ? Format::many_per_line : Format::one_per_line;
 }
-
-// What decoding keeps besides the settings themselves.
-struct Decoding {
-    Settings &s;
-    quoting_style style = literal_quoting_style;
-    const char *time_style_option = nullptr;
-    bool sort_type_specified = false;
-    bool kibibytes_specified = false;
-    // A quoting style, or -q or --show-control-chars, on the command line:
-    // --zero leaves them in force.
-    bool quoting_style_specified = false;
-    bool qmark_specified = false;
-    int option_index = -1;  // of the long option just read, or -1
-};
 
 // Diagnostics quote names and arguments in the listing's quoting style, from
 // the moment it is chosen: the quoting library's default options follow it.
@@ -275,149 +275,306 @@ void set_human_sizes(Settings &s, int opts) {
     s.output_block_size = s.file_output_block_size = 1;
 }
 
-// What each option does, by its code: one row an option, in the order of
-// the short-option string, then the long-only options.
-struct Option_action {
-    int code;
-    void (*apply)(Decoding &d);
-};
-
-const Option_action option_actions[] = {
-    {'a', [](Decoding &d) { d.s.ignore_mode = IGNORE_MINIMAL; }},
-    {'b', [](Decoding &d) { choose_quoting_option(d, escape_quoting_style); }},
-    {'c', [](Decoding &d) { d.s.time_type = time_ctime; }},
-    {'d', [](Decoding &d) { d.s.immediate_dirs = true; }},
-    {'f',
-     [](Decoding &d) {
+// The options, one row each, in the order of the help text:
+//   long name, short letter, argument, keywords, action, help lines.
+// A row's help lines are part of a translatable message that may span
+// several rows (help_end ends one): the catalogues translate whole messages.
+// clang-format off
+constexpr Option rows[] = {
+    {"all", 'a', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.ignore_mode = IGNORE_MINIMAL; },
+     help("  -a, --all                  do not ignore entries starting with .\n")},
+    {"almost-all", 'A', Argument::none, {},
+     [](Decoding &d, const char *) {
+         if (d.s.ignore_mode == IGNORE_DEFAULT) d.s.ignore_mode = IGNORE_DOT_AND_DOTDOT;
+     },
+     help("  -A, --almost-all           do not list implied . and ..\n")},
+    {"author", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_author = true; },
+     help("      --author               with -l, print the author of each file\n")},
+    {"escape", 'b', Argument::none, {},
+     [](Decoding &d, const char *) { choose_quoting_option(d, escape_quoting_style); },
+     help_end("  -b, --escape               print C-style escapes for nongraphic characters\n")},
+    {"block-size", 0, Argument::size, {},
+     [](Decoding &d, const char *arg) {
+         Settings &s = d.s;
+         strtol_error e = human_options(arg, &s.human_output_opts, &s.output_block_size);
+         if (e != LONGINT_OK) xstrtol_fatal(e, d.option_index, 0, long_options, arg);
+         s.file_human_output_opts = s.human_output_opts;
+         s.file_output_block_size = s.output_block_size;
+     },
+     help("      --block-size=SIZE      scale sizes by SIZE before printing them.  E.g.,\n"
+          "                               '--block-size=M' prints sizes in units of\n"
+          "                               1,048,576 bytes.  See SIZE format below.\n")},
+    {"ignore-backups", 'B', Argument::none, {},
+     [](Decoding &d, const char *) {
+         d.s.ignore_patterns.push_back("*~");
+         d.s.ignore_patterns.push_back(".*~");
+     },
+     help("  -B, --ignore-backups       do not list implied entries ending with ~\n")},
+    {nullptr, 'c', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.time_type = time_ctime; },
+     help_end("  -c                         with -lt: sort by, and show, ctime (time of last\n"
+              "                               modification of file status information)\n"
+              "                               with -l: show ctime and sort by name\n"
+              "                               otherwise: sort by ctime, newest first\n")},
+    {nullptr, 'C', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.format = many_per_line; },
+     help("  -C                         list entries by columns\n")},
+    {"color", 0, Argument::optional_keyword, {color_args, color_descriptions},
+     [](Decoding &d, const char *arg) {
+         d.s.print_with_color = when_on("--color", arg);
+         // Coloured output never aligns with tabs.
+         if (d.s.print_with_color) d.s.tabsize = 0;
+     },
+     help("      --color[=WHEN]         colorize the output.  WHEN defaults to 'always'\n"
+          "                               or can be 'never' or 'auto'.  More info below\n")},
+    {"directory", 'd', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.immediate_dirs = true; },
+     help("  -d, --directory            list directory entries instead of contents,\n"
+          "                               and do not dereference symbolic links\n")},
+    {"nimbe", 'D', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.nimbe = true; },
+     help_end("  -D, --nimbe                generate output designed for Vells' nimbe mode\n")},
+    {nullptr, 'f', Argument::none, {},
+     [](Decoding &d, const char *) {
          d.s.ignore_mode = IGNORE_MINIMAL;
          set_sort(d, sort_none);
          if (d.s.format == long_format) d.s.format = terminal_default_format();
          d.s.print_block_size = false;
          d.s.print_with_color = false;
-     }},
-    {'g',
-     [](Decoding &d) {
-         d.s.format = long_format;
-         d.s.print_owner = false;
-     }},
-    {'h', [](Decoding &d) { set_human_sizes(d.s, human_autoscale | human_SI | human_base_1024); }},
-    {'i', [](Decoding &d) { d.s.print_inode = true; }},
-    {'k', [](Decoding &d) { d.kibibytes_specified = true; }},
-    {'l', [](Decoding &d) { d.s.format = long_format; }},
-    {'m', [](Decoding &d) { d.s.format = with_commas; }},
-    {'n',
-     [](Decoding &d) {
-         d.s.numeric_ids = true;
-         d.s.format = long_format;
-     }},
-    {'o',
-     [](Decoding &d) {
-         d.s.format = long_format;
-         d.s.print_group = false;
-     }},
-    {'p', [](Decoding &d) { d.s.indicator_style = slash; }},
-    {'q', [](Decoding &d) { set_qmark_funny_chars(d, true); }},
-    {'r', [](Decoding &d) { d.s.sort_reverse = true; }},
-    {'s', [](Decoding &d) { d.s.print_block_size = true; }},
-    {'t', [](Decoding &d) { set_sort(d, sort_time); }},
-    {'u', [](Decoding &d) { d.s.time_type = time_atime; }},
-    {'v', [](Decoding &d) { set_sort(d, sort_version); }},
-    {'w',
-     [](Decoding &d) {
-         if (!parse_count(optarg, &d.s.line_length) || d.s.line_length == 0)
-             error(VEK_FAILURE, 0, translate("invalid line width: %s"), quotearg(optarg));
-     }},
-    {'x', [](Decoding &d) { d.s.format = horizontal; }},
-    {'A',
-     [](Decoding &d) {
-         if (d.s.ignore_mode == IGNORE_DEFAULT) d.s.ignore_mode = IGNORE_DOT_AND_DOTDOT;
-     }},
-    {'B',
-     [](Decoding &d) {
-         d.s.ignore_patterns.push_back("*~");
-         d.s.ignore_patterns.push_back(".*~");
-     }},
-    {'C', [](Decoding &d) { d.s.format = many_per_line; }},
-    {'D', [](Decoding &d) { d.s.nimbe = true; }},
-    {'F', [](Decoding &d) { d.s.indicator_style = classify; }},
-    {'G', [](Decoding &d) { d.s.print_group = false; }},
-    {'H', [](Decoding &d) { d.s.dereference = DEREF_COMMAND_LINE_ARGUMENTS; }},
-    {'I', [](Decoding &d) { d.s.ignore_patterns.push_back(optarg); }},
-    {'L', [](Decoding &d) { d.s.dereference = DEREF_ALWAYS; }},
-    {'N', [](Decoding &d) { choose_quoting_option(d, literal_quoting_style); }},
-    {'Q', [](Decoding &d) { choose_quoting_option(d, c_quoting_style); }},
-    {'R', [](Decoding &d) { d.s.recursive = true; }},
-    {'S', [](Decoding &d) { set_sort(d, sort_size); }},
-    {'T',
-     [](Decoding &d) {
-         if (!parse_count(optarg, &d.s.tabsize))
-             error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(optarg));
-     }},
-    {'U', [](Decoding &d) { set_sort(d, sort_none); }},
-    {'X', [](Decoding &d) { set_sort(d, sort_extension); }},
-    {'Z', [](Decoding &d) { d.s.print_scontext = true; }},
-    // Never cancels a long format.
-    {'1', [](Decoding &d) { d.s.format = d.s.format == long_format ? long_format : one_per_line; }},
-    {AUTHOR_OPTION, [](Decoding &d) { d.s.print_author = true; }},
-    {BLOCK_SIZE_OPTION,
-     [](Decoding &d) {
-         Settings &s = d.s;
-         strtol_error e = human_options(optarg, &s.human_output_opts, &s.output_block_size);
-         if (e != LONGINT_OK) xstrtol_fatal(e, d.option_index, 0, long_options, optarg);
-         s.file_human_output_opts = s.human_output_opts;
-         s.file_output_block_size = s.output_block_size;
-     }},
-    {COLOR_OPTION,
-     [](Decoding &d) {
-         d.s.print_with_color = when_on("--color", optarg);
-         // Coloured output never aligns with tabs.
-         if (d.s.print_with_color) d.s.tabsize = 0;
-     }},
-    {DEREFERENCE_COMMAND_LINE_SYMLINK_TO_DIR_OPTION,
-     [](Decoding &d) { d.s.dereference = DEREF_COMMAND_LINE_SYMLINK_TO_DIR; }},
-    {FILE_TYPE_INDICATOR_OPTION, [](Decoding &d) { d.s.indicator_style = file_type; }},
-    {FORMAT_OPTION,
-     [](Decoding &d) { d.s.format = xargmatch("--format", optarg, format_args, format_types); }},
-    {FULL_TIME_OPTION,
-     [](Decoding &d) {
+     },
+     help("  -f                         do not sort, enable -aU, disable -ls --color\n")},
+    {"classify", 'F', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.indicator_style = classify; },
+     help("  -F, --classify             append indicator (one of */=>@|) to entries\n")},
+    {"file-type", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.indicator_style = file_type; },
+     help("      --file-type            likewise, except do not append '*'\n")},
+    {"format", 0, Argument::keyword, {format_args, format_descriptions},
+     [](Decoding &d, const char *arg) {
+         d.s.format = xargmatch("--format", arg, format_args, format_types);
+     },
+     help("      --format=WORD          across -x, commas -m, horizontal -x, long -l,\n"
+          "                               single-column -1, verbose -l, vertical -C\n")},
+    {"full-time", 0, Argument::none, {},
+     [](Decoding &d, const char *) {
          d.s.format = long_format;
          d.time_style_option = "full-iso";
-     }},
-    {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
-    {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
-    {HYPERLINK_OPTION, [](Decoding &d) { d.s.print_hyperlink = when_on("--hyperlink", optarg); }},
-    {INDICATOR_STYLE_OPTION,
-     [](Decoding &d) {
+     },
+     help_end("      --full-time            like -l --time-style=full-iso\n")},
+    {nullptr, 'g', Argument::none, {},
+     [](Decoding &d, const char *) {
+         d.s.format = long_format;
+         d.s.print_owner = false;
+     },
+     help_end("  -g                         like -l, but do not list owner\n")},
+    {"group-directories-first", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.directories_first = true; },
+     help_end("      --group-directories-first\n"
+              "                             group directories before files.\n"
+              "                               augment with a --sort option, but any\n"
+              "                               use of --sort=none (-U) disables grouping\n")},
+    {"no-group", 'G', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_group = false; },
+     help("  -G, --no-group             in a long listing, don't print group names\n")},
+    {"human-readable", 'h', Argument::none, {},
+     [](Decoding &d, const char *) {
+         set_human_sizes(d.s, human_autoscale | human_SI | human_base_1024);
+     },
+     help("  -h, --human-readable       with -l, print sizes in human readable format\n"
+          "                               (e.g., 1K 234M 2G)\n")},
+    {"si", 0, Argument::none, {},
+     [](Decoding &d, const char *) { set_human_sizes(d.s, human_autoscale | human_SI); },
+     help_end("      --si                   likewise, but use powers of 1000 not 1024\n")},
+    {"dereference-command-line", 'H', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.dereference = DEREF_COMMAND_LINE_ARGUMENTS; },
+     help("  -H, --dereference-command-line\n"
+          "                             follow symbolic links listed on the command line\n")},
+    {"dereference-command-line-symlink-to-dir", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.dereference = DEREF_COMMAND_LINE_SYMLINK_TO_DIR; },
+     help("      --dereference-command-line-symlink-to-dir\n"
+          "                             follow each command line symbolic link\n"
+          "                             that points to a directory\n")},
+    {"hide", 0, Argument::pattern, {},
+     [](Decoding &d, const char *arg) { d.s.hide_patterns.push_back(arg); },
+     help_end("      --hide=PATTERN         do not list implied entries matching shell PATTERN\n"
+              "                               (overridden by -a or -A)\n")},
+    {"hyperlink", 0, Argument::optional_keyword, {color_args, hyperlink_descriptions},
+     [](Decoding &d, const char *arg) { d.s.print_hyperlink = when_on("--hyperlink", arg); },
+     help_end("      --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN\n"
+              "                               defaults to 'always' or can be 'never' or\n"
+              "                               'auto'\n")},
+    {"indicator-style", 0, Argument::keyword, {indicator_style_args, indicator_style_descriptions},
+     [](Decoding &d, const char *arg) {
          d.s.indicator_style =
-             xargmatch("--indicator-style", optarg, indicator_style_args, indicator_style_types);
-     }},
-    {JSON_OPTION, [](Decoding &d) { d.s.json = true; }},
-    {QUOTING_STYLE_OPTION,
-     [](Decoding &d) {
+             xargmatch("--indicator-style", arg, indicator_style_args, indicator_style_types);
+     },
+     help("      --indicator-style=WORD  append indicator with style WORD to entry names:\n"
+          "                               none (default), slash (-p),\n"
+          "                               file-type (--file-type), classify (-F)\n")},
+    {"inode", 'i', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_inode = true; },
+     help("  -i, --inode                print the index number of each file\n")},
+    {"ignore", 'I', Argument::pattern, {},
+     [](Decoding &d, const char *arg) { d.s.ignore_patterns.push_back(arg); },
+     help_end("  -I, --ignore=PATTERN       do not list implied entries matching shell PATTERN\n")},
+    {"json", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.json = true; },
+     help_end("      --json                 print one JSON object per entry, a line each,\n"
+              "                               with every field of the long listing\n")},
+    {"kibibytes", 'k', Argument::none, {},
+     [](Decoding &d, const char *) { d.kibibytes_specified = true; },
+     help_end("  -k, --kibibytes            use 1024-byte blocks\n")},
+    {nullptr, 'l', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.format = long_format; },
+     help("  -l                         use a long listing format\n")},
+    {"dereference", 'L', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.dereference = DEREF_ALWAYS; },
+     help("  -L, --dereference          when showing file information for a symbolic\n"
+          "                               link, show information for the file the link\n"
+          "                               references rather than for the link itself\n")},
+    {nullptr, 'm', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.format = with_commas; },
+     help_end("  -m                         fill width with a comma separated list of entries\n")},
+    {"numeric-uid-gid", 'n', Argument::none, {},
+     [](Decoding &d, const char *) {
+         d.s.numeric_ids = true;
+         d.s.format = long_format;
+     },
+     help("  -n, --numeric-uid-gid      like -l, but list numeric user and group IDs\n")},
+    {"literal", 'N', Argument::none, {},
+     [](Decoding &d, const char *) { choose_quoting_option(d, literal_quoting_style); },
+     help("  -N, --literal              print raw entry names (don't treat e.g. control\n"
+          "                               characters specially)\n")},
+    {nullptr, 'o', Argument::none, {},
+     [](Decoding &d, const char *) {
+         d.s.format = long_format;
+         d.s.print_group = false;
+     },
+     help("  -o                         like -l, but do not list group information\n")},
+    {nullptr, 'p', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.indicator_style = slash; },
+     help_end("  -p, --indicator-style=slash\n"
+              "                             append / indicator to directories\n")},
+    {"hide-control-chars", 'q', Argument::none, {},
+     [](Decoding &d, const char *) { set_qmark_funny_chars(d, true); },
+     help("  -q, --hide-control-chars   print ? instead of non graphic characters\n")},
+    {"show-control-chars", 0, Argument::none, {},
+     [](Decoding &d, const char *) { set_qmark_funny_chars(d, false); },
+     help("      --show-control-chars   show non graphic characters as-is (default\n"
+          "                             unless program is 'vek' and output is a terminal)\n")},
+    {"quote-name", 'Q', Argument::none, {},
+     [](Decoding &d, const char *) { choose_quoting_option(d, c_quoting_style); },
+     help("  -Q, --quote-name           enclose entry names in double quotes\n")},
+    {"quoting-style", 0, Argument::keyword, {quoting_style_args, quoting_style_descriptions},
+     [](Decoding &d, const char *arg) {
          choose_quoting_option(
-             d, xargmatch("--quoting-style", optarg, quoting_style_args, quoting_style_vals));
-     }},
-    {SHOW_CONTROL_CHARS_OPTION, [](Decoding &d) { set_qmark_funny_chars(d, false); }},
-    {SI_OPTION, [](Decoding &d) { set_human_sizes(d.s, human_autoscale | human_SI); }},
-    {SORT_OPTION,
-     [](Decoding &d) { set_sort(d, xargmatch("--sort", optarg, sort_args, sort_types)); }},
-    {TIME_OPTION,
-     [](Decoding &d) { d.s.time_type = xargmatch("--time", optarg, time_args, time_types); }},
-    {TIME_STYLE_OPTION, [](Decoding &d) { d.time_style_option = optarg; }},
-    {ZERO_OPTION, [](Decoding &d) { d.s.zero_terminated = true; }},
-    {GETOPT_HELP_CHAR, [](Decoding &) { usage(EXIT_SUCCESS); }},
-    {GETOPT_VERSION_CHAR,
-     [](Decoding &) {
+             d, xargmatch("--quoting-style", arg, quoting_style_args, quoting_style_vals));
+     },
+     help_end("      --quoting-style=WORD   use quoting style WORD for entry names:\n"
+              "                               literal, locale, shell, shell-always, c, escape\n")},
+    {"reverse", 'r', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.sort_reverse = true; },
+     help("  -r, --reverse              reverse order while sorting\n")},
+    {"recursive", 'R', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.recursive = true; },
+     help("  -R, --recursive            list subdirectories recursively\n")},
+    {"size", 's', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_block_size = true; },
+     help_end("  -s, --size                 print the allocated size of each file, in blocks\n")},
+    {nullptr, 'S', Argument::none, {},
+     [](Decoding &d, const char *) { set_sort(d, sort_size); },
+     help("  -S                         sort by file size\n")},
+    {"sort", 0, Argument::keyword, {sort_args, sort_descriptions},
+     [](Decoding &d, const char *arg) {
+         set_sort(d, xargmatch("--sort", arg, sort_args, sort_types));
+     },
+     help("      --sort=WORD            sort by WORD instead of name: none -U,\n"
+          "                             extension -X, size -S, time -t, version -v\n")},
+    {"time", 0, Argument::keyword, {time_args, time_descriptions},
+     [](Decoding &d, const char *arg) {
+         d.s.time_type = xargmatch("--time", arg, time_args, time_types);
+     },
+     help_end("      --time=WORD            with -l, show time as WORD instead of modification\n"
+              "                             time: atime -u, access -u, use -u, ctime -c,\n"
+              "                             or status -c; use specified time as sort key\n"
+              "                             if --sort=time\n")},
+    {"time-style", 0, Argument::time_style, {time_style_args, time_style_descriptions},
+     [](Decoding &d, const char *arg) { d.time_style_option = arg; },
+     help_end("      --time-style=STYLE     with -l, show times using style STYLE:\n"
+              "                             full-iso, long-iso, iso, locale, +FORMAT.\n"
+              "                             FORMAT is interpreted like 'tymo'; if FORMAT is\n"
+              "                             FORMAT1<newline>FORMAT2, FORMAT1 applies to\n"
+              "                             non-recent files and FORMAT2 to recent files;\n"
+              "                             if STYLE is prefixed with 'posix-', STYLE\n"
+              "                             takes effect only outside the POSIX locale\n")},
+    {nullptr, 't', Argument::none, {},
+     [](Decoding &d, const char *) { set_sort(d, sort_time); },
+     help("  -t                         sort by modification time, newest first\n")},
+    {"tabsize", 'T', Argument::count, {},
+     [](Decoding &d, const char *arg) {
+         if (!parse_count(arg, &d.s.tabsize))
+             error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(arg));
+     },
+     help_end("  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8\n")},
+    {nullptr, 'u', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.time_type = time_atime; },
+     help("  -u                         with -lt: sort by, and show, access time\n"
+          "                               with -l: show access time and sort by name\n"
+          "                               otherwise: sort by access time\n")},
+    {nullptr, 'U', Argument::none, {},
+     [](Decoding &d, const char *) { set_sort(d, sort_none); },
+     help("  -U                         do not sort; list entries in directory order\n")},
+    {nullptr, 'v', Argument::none, {},
+     [](Decoding &d, const char *) { set_sort(d, sort_version); },
+     help_end("  -v                         natural sort of (version) numbers within text\n")},
+    {"width", 'w', Argument::count, {},
+     [](Decoding &d, const char *arg) {
+         if (!parse_count(arg, &d.s.line_length) || d.s.line_length == 0)
+             error(VEK_FAILURE, 0, translate("invalid line width: %s"), quotearg(arg));
+     },
+     help("  -w, --width=COLS           assume screen width instead of current value\n")},
+    {nullptr, 'x', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.format = horizontal; },
+     help("  -x                         list entries by lines instead of by columns\n")},
+    {nullptr, 'X', Argument::none, {},
+     [](Decoding &d, const char *) { set_sort(d, sort_extension); },
+     help("  -X                         sort alphabetically by entry extension\n")},
+    {"context", 'Z', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_scontext = true; },
+     help_end("  -Z, --context              print any SELinux security context of each file\n")},
+    {"zero", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.zero_terminated = true; },
+     help_end("      --zero                 end every output line with a NUL byte instead\n"
+              "                               of a newline\n")},
+    // Never cancels a long format.
+    {nullptr, '1', Argument::none, {},
+     [](Decoding &d, const char *) {
+         d.s.format = d.s.format == long_format ? long_format : one_per_line;
+     },
+     help_end("  -1                         list one file per line\n")},
+    {"help", 0, Argument::none, {},
+     [](Decoding &, const char *) { usage(EXIT_SUCCESS); },
+     help_end("      --help     display this help and exit\n")},
+    {"version", 0, Argument::none, {},
+     [](Decoding &, const char *) {
          print_version();
          exit(EXIT_SUCCESS);
-     }},
+     },
+     help_end("      --version  output version information and exit\n")},
 };
+// clang-format on
 
-const Option_action *find_action(int code) {
-    for (const Option_action &a : option_actions)
-        if (a.code == code) return &a;
-    return nullptr;
-}
+constexpr auto getopt_table = fixed_getopt_tables(rows, long_option_order);
+
+}  // namespace
+
+const std::span<const Option> option_rows = rows;
+const char *const short_options = getopt_table.short_options;
+const struct option *const long_options = getopt_table.long_options;
+
+namespace {
 
 // The block sizes of the "total" line and -s, and of the size column: the
 // options' choice, else the environment's, with -k overriding the former.
@@ -471,6 +628,14 @@ void derive_zero_terminated(Decoding &d) {
     if (!d.qmark_specified) s.qmark_funny_chars = false;
 }
 
+// Names written as links show control characters as -q does, --zero or
+// not: written raw, a name holding a link's own sequence would start a link
+// inside vek's.  A quoting option, -q or --show-control-chars on the command
+// line still decides.
+void derive_hyperlink_names(Decoding &d) {
+    if (!d.quoting_style_specified && !d.qmark_specified) d.s.qmark_funny_chars = true;
+}
+
 // -c and -u sort by their time stamp unless an order was asked for or the
 // long format shows the stamp.
 void derive_implied_time_sort(Decoding &d) {
@@ -496,12 +661,13 @@ int decode_switches(int argc, char **argv, Settings &s) {
         d.option_index = -1;
         const int c = getopt_long(argc, argv, short_options, long_options, &d.option_index);
         if (c == -1) break;
-        const Option_action *action = find_action(c);
-        if (!action) usage(VEK_FAILURE);
-        action->apply(d);
+        const Option *row = row_of_code(option_rows, c);
+        if (!row) usage(VEK_FAILURE);
+        row->action(d, optarg);
     }
 
     if (s.zero_terminated) derive_zero_terminated(d);
+    if (s.print_hyperlink) derive_hyperlink_names(d);
     derive_block_sizes(d);
     s.max_idx = s.line_length / 3;
     if (s.max_idx == 0) s.max_idx = 1;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "chromset_options.h"
 #include "harness.h"
 
 namespace vek::e2e {
@@ -571,6 +572,44 @@ TEST(Chromset, Translated) {
                 {{}, "", "chromset: db:1: unbekanntes Schlüsselwort „FOO“\n", 1});
     expect_case(chromset().cwd(fx.root()).locale("fr_FR.UTF-8").args({"-b", "db"}),
                 {{}, "", "chromset: db:1: mot-clé non reconnu «\u00a0FOO\u00a0»\n", 1});
+}
+
+// Every row of chromset's table, by each of its names, is accepted, and
+// rejected with an argument; a new kind of argument does not compile here
+// until it is given its cases.
+TEST(Chromset, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
+    const std::string hint = "Try 'chromset --help' for more information.\n";
+    std::size_t names = 0;
+    for (const chromset::Option &row : chromset::option_rows) {
+        std::vector<std::string> forms;
+        for (const char *name : {row.long_name, row.alias})
+            if (name) forms.push_back(std::string("--") + name);
+        if (row.short_name) forms.push_back(std::string("-") + row.short_name);
+        switch (row.argument) {
+            case Argument::none:
+                for (const std::string &form : forms) {
+                    names++;
+                    const Result r = run(chromset().arg(form).env("SHELL", "/bin/sh"));
+                    EXPECT_EQ(0, r.status) << form << " " << r;
+                    EXPECT_EQ("", r.err) << form;
+                    if (form[1] != '-') continue;
+                    const Result bad = run(chromset().arg(form + "=x"));
+                    EXPECT_EQ(2, bad.status) << form;
+                    EXPECT_EQ("chromset: option '" + form + "' doesn't allow an argument\n" + hint,
+                              bad.err);
+                }
+                break;
+            case Argument::keyword:
+            case Argument::optional_keyword:
+            case Argument::count:
+            case Argument::size:
+            case Argument::pattern:
+            case Argument::time_style:
+                ADD_FAILURE() << "no cases for the argument of " << forms[0];
+                break;
+        }
+    }
+    EXPECT_EQ(11u, names);
 }
 
 }  // namespace

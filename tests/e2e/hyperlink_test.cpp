@@ -102,13 +102,16 @@ TEST(Hyperlink, EveryFormatLaysOutAsWithout) {
         for (const char *width : {"1", "9", "24", "41", "80", "300"}) {
             // One thread: the layout does not depend on them, and many runs
             // with them are slow under the thread sanitizer.
-            Command plain = in(fx).args({"-w", width, "t"}).env("VEK_THREADS", "1");
-            plain.args(format);
-            Command linked = plain;
+            Command linked = in(fx).args({"-w", width, "t"}).env("VEK_THREADS", "1");
+            linked.args(format);
+            // Linked names show control characters as -q does.
+            Command plain = linked;
+            plain.arg("-q");
             linked.arg("--hyperlink=always");
             const Result without = run(plain), with = run(linked);
             const auto [text, links] = take_links(with.out);
-            EXPECT_BYTES_EQ(without.out, text) << "width " << width << " " << escaped(format[0]);
+            EXPECT_BYTES_EQ(without.out, text)
+                << "width " << width << " " << escaped(format.empty() ? "" : format[0]);
             EXPECT_FALSE(links.empty());
             EXPECT_EQ(without.status, with.status);
         }
@@ -134,7 +137,8 @@ TEST(Hyperlink, UriOfEveryNameIsItsAbsolutePath) {
     const std::vector<std::string> names = hostile_names();
     for (const std::string &name : names)
         fx.file("t/" + name);
-    const Result r = run(in(fx).args({"--hyperlink", "-a", "t"}));
+    // Raw names, to compare each link's text with its path.
+    const Result r = run(in(fx).args({"--hyperlink", "--show-control-chars", "-a", "t"}));
     ASSERT_EQ(0, r.status) << r.err;
     const auto [text, links] = take_links(r.out);
     ASSERT_EQ(names.size() + 2, links.size());
@@ -204,6 +208,35 @@ TEST(Hyperlink, ColourInsideTheLinkIndicatorOutside) {
     const Result r = run(in(fx).args({"--hyperlink", "--color=always", "-F", "d"}).arg("-d"));
     const std::string start = kOpen + "file://" + host_name() + fx.path("d") + kEnd;
     EXPECT_BYTES_EQ(start + "\033[0m\033[01;34md\033[0m" + kClose + "/\n", r.out);
+}
+
+// A name holding a link's own sequence would open a link inside vek's where
+// names are written raw: under --hyperlink control characters show as "?",
+// with --zero too, unless the command line says how names are shown.
+TEST(Hyperlink, ControlCharactersOfNamesCannotOpenALink) {
+    Fixture fx;
+    const std::string name = "x\033]8;;mailto:a@b\033\\y";
+    fx.file("t/" + name);
+    const std::string open = kOpen + "file://" + host_name() + fx.path("t") + "/";
+    const std::string uri = open + "x%1B%5D8%3B%3Bmailto%3Aa%40b%1B%5Cy" + kEnd;
+    const std::string shown = "x?]8;;mailto:a@b?\\y";
+    const std::string raw = name;
+    expect_cases(
+        in(fx),
+        {
+            {{"--hyperlink"}, uri + shown + kClose + "\n"},
+            {{"--hyperlink", "--zero"}, uri + shown + kClose + std::string(1, '\0')},
+            {{"--hyperlink=never"}, raw + "\n"},
+            {{"--zero"}, raw + std::string(1, '\0')},
+            {{"--hyperlink", "-q"}, uri + shown + kClose + "\n"},
+            {{"--hyperlink", "--show-control-chars"}, uri + raw + kClose + "\n"},
+            {{"--hyperlink", "--zero", "-N"}, uri + raw + kClose + std::string(1, '\0')},
+            {{"--hyperlink", "-b"}, uri + "x\\033]8;;mailto:a@b\\033\\\\y" + kClose + "\n"},
+            {{"--hyperlink", "--quoting-style=literal"}, uri + raw + kClose + "\n"},
+            // The environment's style is no choice of the command line.
+            {{"--hyperlink"}, uri + shown + kClose + "\n", "", 0, {{"QUOTING_STYLE", "literal"}}},
+        },
+        {"t"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "option_table.h"
 
 namespace vek::e2e {
 namespace {
@@ -792,6 +793,125 @@ TEST(Personality, ControlCharactersOnATerminal) {
     expect_case(in(fx).terminal(24, 80), {{}, "x?y\n"});
     expect_case(in(fx).terminal(24, 80), {{"--show-control-chars"}, "x\x01y\n"});
     expect_case(in(fx, "vekcol").terminal(24, 80), {{}, "x\\001y\n"});
+}
+
+// Every row of the option table, by each of its names, is accepted with an
+// argument its kind allows and rejected as its kind says otherwise.  Driven
+// by the rows: a new row is covered as soon as it is in the table, and a new
+// kind of argument does not compile here until it is given its cases.
+TEST(OptionRows, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
+    Fixture fx;
+    fx.file("a");
+    const std::string hint = "Try 'vek --help' for more information.\n";
+    // The command with ARGS after the operand; -l makes the time style count.
+    auto with = [&fx](std::vector<std::string> args) {
+        Command spec = in(fx).args({"-l", "a"});
+        spec.args(args);
+        return run(spec);
+    };
+    auto accepted = [&](std::vector<std::string> args) {
+        const Result r = with(args);
+        EXPECT_EQ(0, r.status) << escaped(args[0]) << " " << r;
+        EXPECT_EQ("", r.err) << escaped(args[0]);
+    };
+    auto rejected = [&](std::vector<std::string> args, int status, const std::string &start,
+                        const std::string &end) {
+        const Result r = with(args);
+        EXPECT_EQ(status, r.status) << escaped(args[0]) << " " << r;
+        EXPECT_EQ(0u, r.err.find(start)) << escaped(args[0]) << " " << r;
+        EXPECT_TRUE(r.err.size() >= start.size() + end.size() &&
+                    r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+            << escaped(args[0]) << " " << r;
+    };
+    std::size_t rows = 0, words = 0;
+    for (const Option &row : option_rows) {
+        rows++;
+        const std::string long_form = row.long_name ? std::string("--") + row.long_name : "";
+        const std::string short_form = row.short_name ? std::string("-") + row.short_name : "";
+        std::vector<std::string> forms;  // each name as typed
+        if (row.long_name) forms.push_back(long_form);
+        if (row.short_name) forms.push_back(short_form);
+        ASSERT_FALSE(forms.empty());
+        // Every word of a keyword table, and an abbreviation of the first.
+        std::vector<std::string> valid;
+        for (const char *const *w = row.keywords.words; w && *w; w++)
+            valid.push_back(*w);
+        if (!valid.empty()) valid.push_back(valid[0].substr(0, valid[0].size() - 1));
+        std::vector<std::string> invalid;
+        int bad_status = 2;
+        std::string bad_start, bad_end = "\n";
+        switch (row.argument) {
+            case Argument::none:
+                for (const std::string &form : forms)
+                    accepted({form});
+                if (row.long_name)
+                    rejected({long_form + "=x"}, 2,
+                             "vek: option '" + long_form + "' doesn't allow an argument\n", hint);
+                continue;
+            case Argument::keyword:
+            case Argument::optional_keyword:
+                // An empty word abbreviates them all.
+                invalid = {"no-such-word", ""};
+                bad_status = 1;
+                bad_start = "vek: ";
+                bad_end = hint;
+                break;
+            case Argument::time_style:
+                for (std::size_t i = 0, n = valid.size() - 1; i < n; i++)
+                    valid.push_back("posix-" + valid[i]);
+                valid.pop_back();  // no abbreviations of time styles
+                valid.push_back("+%Y %H");
+                invalid = {"no-such-word"};
+                bad_start =
+                    "vek: invalid argument 'no-such-word' for 'time style'\n"
+                    "Valid arguments are:\n";
+                bad_end = hint;
+                break;
+            case Argument::count:
+                valid = {"8", "0x10"};
+                invalid = {"x", "-5"};
+                bad_start = "vek: invalid ";
+                break;
+            case Argument::size:
+                valid = {"1K", "1000"};
+                invalid = {"x"};
+                bad_start = "vek: invalid --block-size argument ";
+                break;
+            case Argument::pattern:
+                valid = {"*.o", ""};  // any text is a pattern
+                break;
+        }
+        for (const std::string &word : valid) {
+            words++;
+            if (row.long_name) accepted({long_form + "=" + word});
+            if (row.argument == Argument::optional_keyword) continue;
+            for (const std::string &form : forms)
+                accepted({form, word});
+        }
+        for (const std::string &word : invalid) {
+            std::string start = bad_start;
+            if (row.argument == Argument::keyword || row.argument == Argument::optional_keyword)
+                start += std::string(word.empty() ? "ambiguous" : "invalid") + " argument '" +
+                         word + "' for '" + long_form + "'\nValid arguments are:\n";
+            if (row.long_name) rejected({long_form + "=" + word}, bad_status, start, bad_end);
+            if (row.short_name) rejected({short_form, word}, bad_status, start, bad_end);
+        }
+        if (row.argument == Argument::optional_keyword) {
+            accepted({long_form});  // the argument may be left out
+        } else {
+            // The argument is required.
+            if (row.long_name)
+                rejected({long_form}, 2, "vek: option '" + long_form + "' requires an argument\n",
+                         hint);
+            if (row.short_name)
+                rejected(
+                    {short_form}, 2,
+                    std::string("vek: option requires an argument -- '") + row.short_name + "'\n",
+                    hint);
+        }
+    }
+    EXPECT_GT(rows, 50u);
+    EXPECT_GT(words, 50u);
 }
 
 }  // namespace

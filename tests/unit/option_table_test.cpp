@@ -1,13 +1,18 @@
-// The long-option table as getopt_long reads it: adding options left every
-// abbreviation that named one option before naming the same option.
+// The option rows and getopt's tables derived from them: adding options left
+// every abbreviation that named one option before naming the same option,
+// getopt sees the tables it always saw, and every row's help lines describe
+// that row.
 #include "option_table.h"
 
 #include <getopt.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
+
+#include "option_rows.h"
 
 namespace vek {
 namespace {
@@ -118,6 +123,118 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.option, resolved(long_options, c.word)) << "--" << c.word;
+}
+
+// What a fake program's decoding collects: the options in the order applied.
+struct Seen {
+    std::string log;
+};
+void note(Seen &seen, const char *arg) {
+    seen.log += arg ? arg : "-";
+    seen.log += ' ';
+}
+const Option_row<Seen> fake_rows[] = {
+    {"zeta", 'z', Argument::none, {}, note, help("")},
+    {"alpha", 0, Argument::count, {}, note, help(""), "first"},
+    {nullptr, 'B', Argument::pattern, {}, note, help("")},
+    {"when", '3', Argument::optional_keyword, {}, note, help("")},
+    {"beta", 'b', Argument::keyword, {}, note, help("")},
+};
+
+TEST(OptionRows, GetoptTablesFromTheRows) {
+    const std::span<const Option_row<Seen>> rows(fake_rows);
+    const char *const first[] = {"beta", "no-such-option"};
+    const Getopt_tables t = getopt_tables(rows, first);
+    EXPECT_EQ("b:zB:3::", t.short_options);
+    struct Expected {
+        const char *name;
+        int has_arg;
+        int val;
+    };
+    const Expected expected[] = {
+        {"beta", required_argument, 'b'},           {"zeta", no_argument, 'z'},
+        {"alpha", required_argument, CHAR_MAX + 2}, {"first", required_argument, CHAR_MAX + 2},
+        {"when", optional_argument, '3'},
+    };
+    ASSERT_EQ(std::size(expected) + 1, t.long_options.size());
+    for (std::size_t i = 0; i < std::size(expected); i++) {
+        EXPECT_STREQ(expected[i].name, t.long_options[i].name) << i;
+        EXPECT_EQ(expected[i].has_arg, t.long_options[i].has_arg) << i;
+        EXPECT_EQ(expected[i].val, t.long_options[i].val) << i;
+        EXPECT_EQ(nullptr, t.long_options[i].flag) << i;
+    }
+    EXPECT_EQ(nullptr, t.long_options.back().name);
+    for (std::size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(&rows[i], row_of_code(rows, option_code(rows, i))) << i;
+    EXPECT_EQ(nullptr, row_of_code(rows, '?'));
+    EXPECT_EQ(nullptr, row_of_code(rows, CHAR_MAX + 1 + static_cast<int>(rows.size())));
+
+    // The tables drive getopt_long, each code back to its row.
+    std::string words[] = {"prog", "-zB*.o", "--fir=4", "--when", "--w=x", "-3y", "--be", "k"};
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    optind = 0;
+    Seen seen;
+    int c;
+    while ((c = getopt_long(static_cast<int>(std::size(words)), argv.data(),
+                            t.short_options.c_str(), t.long_options.data(), nullptr)) != -1) {
+        const Option_row<Seen> *row = row_of_code(rows, c);
+        ASSERT_NE(nullptr, row) << c;
+        row->action(seen, optarg);
+    }
+    EXPECT_EQ("- *.o 4 - x y k ", seen.log);
+}
+
+TEST(OptionRows, HelpMessagesJoinRowsUpToTheEndOfEach) {
+    const Option_row<Seen> rows[] = {
+        {"a", 0, Argument::none, {}, note, help("one\n")},
+        {"b", 0, Argument::none, {}, note, help_end("two\n")},
+        {"c", 0, Argument::none, {}, note, help_end("three\n")},
+        {"d", 0, Argument::none, {}, note, help("four\n")},
+    };
+    const std::vector<std::string> expected = {"one\ntwo\n", "three\n", "four\n"};
+    EXPECT_EQ(expected, help_messages(std::span<const Option_row<Seen>>(rows)));
+}
+
+// getopt_long reads what it always read: the same short-option string, and
+// the long options in their old order (which orders the possibilities of an
+// ambiguous abbreviation), with the new ones after.
+TEST(OptionTable, GetoptSeesTheTablesItAlwaysSaw) {
+    EXPECT_STREQ("abcdfghiklmnopqrstuvw:xABCDFGHI:LNQRST:UXZ1", short_options);
+    std::vector<std::string> names;
+    for (const struct option *o = long_options; o->name; o++)
+        names.push_back(o->name);
+    std::vector<std::string> expected(std::begin(earlier_names), std::end(earlier_names) - 2);
+    for (const char *name : {"hyperlink", "json", "zero", "help", "version"})
+        expected.push_back(name);
+    EXPECT_EQ(expected, names);
+}
+
+// Each row's help lines start with an item that names the row's option (as
+// the completions read it) and end with a newline.
+TEST(OptionTable, EveryRowDescribesItself) {
+    std::size_t messages = 0;
+    for (const Option &row : option_rows) {
+        const std::string text = row.help.text;
+        const std::string name = row.long_name ? row.long_name : std::string(1, row.short_name);
+        const std::string start =
+            row.short_name ? std::string("  -") + row.short_name : "      --" + name;
+        EXPECT_EQ(0u, text.find(start)) << name << ": " << text;
+        if (row.long_name && row.short_name) {
+            EXPECT_EQ(start.size(), text.find(std::string(", --") + row.long_name)) << name;
+        }
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ('\n', text.back()) << name;
+        messages += row.help.ends_message;
+        EXPECT_EQ(row.argument == Argument::keyword || row.argument == Argument::optional_keyword ||
+                      row.argument == Argument::time_style,
+                  row.keywords.words != nullptr)
+            << name;
+    }
+    EXPECT_TRUE(option_rows.back().help.ends_message);
+    EXPECT_EQ(25u, messages) << "the messages of the catalogues";
 }
 
 }  // namespace
