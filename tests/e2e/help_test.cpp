@@ -133,7 +133,9 @@ Exit status:
 std::string help_text(const std::string &usage_name, const std::string &name,
                       bool translation_line) {
     std::string s = "Usage: " + usage_name + " [OPTION]... [FILE]...\n" + help_body;
-    s += "\nReport " + name + " bugs to https://vek.invalid/bugs\n";
+    // The address is the build's (none: no such line).
+    const std::string bug_address = VEK_TEST_BUG_ADDRESS;
+    s += bug_address.empty() ? "\n" : "\nReport " + name + " bugs to " + bug_address + "\n";
     s += "Ostra fernbox home page: <https://vek.invalid/>\n";
     s += "General help for Ostra software: <https://vek.invalid/help/>\n";
     if (translation_line)
