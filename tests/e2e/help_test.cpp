@@ -146,7 +146,7 @@ std::string help_text(const std::string &usage_name, const std::string &name,
 
 // The whole version text of the personality NAME.
 std::string version_text(const std::string &name) {
-    return name + " (Ostra fernbox) 0.1.0\n" + text(R"(
+    return name + " (Ostra fernbox) 0.2.0\n" + text(R"(
 Copyright (C) 2026 The vek authors
 
 Licensed under the MIT License <https://opensource.org/licenses/MIT>.
