@@ -10,17 +10,9 @@ const char version_etc_copyright[] = "Copyright %s %d ";
 
 namespace {
 
-// The year of __DATE__ ("Mmm dd yyyy"), the fallback copyright year.
-constexpr int build_year() {
-    const char *date = __DATE__;
-    int year = 0;
-    for (int i = 7; i < 11; i++)
-        year = year * 10 + (date[i] - '0');
-    return year;
-}
-
-Version_etc_info info = {"the authors", build_year(), nullptr, nullptr, nullptr,
-                         nullptr,       nullptr,      nullptr, nullptr};
+// Until the build sets a year, there is no copyright line.
+Version_etc_info info = {"the authors", 0,       nullptr, nullptr, nullptr,
+                         nullptr,       nullptr, nullptr, nullptr};
 
 // Ten names are enough to choose the "and others" line.
 constexpr std::size_t max_named_authors = 10;
@@ -91,9 +83,11 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     }
 
     // "(C)" is translated so that a locale can show the copyright sign.
-    fprintf(stream, version_etc_copyright, translate("(C)"), info.copyright_year);
-    fputs(info.copyright_holder, stream);
-    fputc('\n', stream);
+    if (info.copyright_year > 0) {
+        fprintf(stream, version_etc_copyright, translate("(C)"), info.copyright_year);
+        fputs(info.copyright_holder, stream);
+        fputc('\n', stream);
+    }
 
     fputs(translate("\n"
                     "Licensed under the MIT License <https://opensource.org/licenses/MIT>.\n"

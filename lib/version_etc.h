@@ -26,8 +26,9 @@ struct Version_etc_info {
     const char *home_page;
     const char *general_help_page;
 };
-// The record is copied, not the texts it points to.  Until set, the holder
-// is "the authors", the year that of the build, and nothing else is set.
+// The record is copied, not the texts it points to.  A year of 0 (as until
+// set, when the holder is "the authors" and nothing else is set) leaves out
+// the copyright line.
 void version_etc_set_info(const Version_etc_info *info);
 
 // Writes the version text to STREAM; without COMMAND_NAME the first line

@@ -164,8 +164,10 @@ bool read_color_database(std::string_view text, const Terminal &terminal, Colour
     while (!text.empty()) {
         ++line_number;
         const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
+        std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        // A file written with CR LF line ends: the CR belongs to the line end.
+        if (newline != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
         const std::vector<std::string_view> words = words_of(line);
         if (words.empty()) continue;

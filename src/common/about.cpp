@@ -19,7 +19,11 @@ const char package_name[] = "Ostra fernbox";
 }  // namespace
 
 void emit_help_footer(const char *name) {
-    printf(translate("\nReport %s bugs to %s\n"), name, VEK_BUG_ADDRESS);
+    // A build that names no maintainer names no address for bug reports.
+    if (VEK_BUG_ADDRESS[0] != '\0')
+        printf(translate("\nReport %s bugs to %s\n"), name, VEK_BUG_ADDRESS);
+    else
+        putchar('\n');
     printf(translate("%s home page: <%s>\n"), package_name, VEK_HOME_PAGE);
     printf(translate("General help for Ostra software: <%s>\n"), VEK_GENERAL_HELP);
     const char *lc_messages = setlocale(LC_MESSAGES, nullptr);

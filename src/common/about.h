@@ -4,9 +4,9 @@
 
 namespace vek {
 
-// The lines after a help text: where to report bugs in the command NAME (and,
-// outside English locales, its translations), the home pages and how to read
-// the full manual.
+// The lines after a help text: where to report bugs in the command NAME (when
+// the build names an address) and, outside English locales, its
+// translations, the home pages and how to read the full manual.
 void emit_help_footer(const char *name);
 
 // The version text of the command NAME, with the package's version,

@@ -95,8 +95,13 @@ class Random_database {
     std::string make() {
         std::string db;
         const int lines = pick(1, 40);
-        for (int i = 0; i < lines; i++)
-            db += line() + (pick(0, 9) ? "\n" : "  # comment\n");
+        for (int i = 0; i < lines; i++) {
+            std::string text = line();
+            // A CR right before the LF would belong to the line end.
+            if (!text.empty() && text.back() == '\r') text += blanks();
+            const int end = pick(0, 9);
+            db += text + (end == 0 ? "  # comment\n" : end <= 3 ? "\r\n" : "\n");
+        }
         if (pick(0, 3) == 0) db += "# no newline at the end";
         return db;
     }
@@ -503,8 +508,9 @@ TEST(Chromset, CommandLine) {
 }
 
 // -p prints the database file of the source tree as it is; evaluated, it
-// leaves vek's listing of everything but the suffix rules as vek's defaults
-// have it, and colours the suffixes on a colour terminal only.
+// leaves vek's listing of everything but broken links and the suffix rules
+// as vek's defaults have it, colours broken links red on black, and the
+// suffixes on a colour terminal only.
 TEST(Chromset, BuiltInDatabase) {
     std::ifstream in(VEK_TEST_SOURCE_DIR "/src/chromset/chromset.db", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), {});
@@ -514,8 +520,10 @@ TEST(Chromset, BuiltInDatabase) {
 
     Fixture fx;
     make_listing_fixture(fx);
-    const Result defaults =
-        run(Command(program("vek")).args({"--color=always", "-1", fx.path("list")}));
+    const std::string broken = "or=40;31;01:mi=40;31;01";
+    const Result defaults = run(Command(program("vek"))
+                                    .args({"--color=always", "-1", fx.path("list")})
+                                    .env("VEK_COLORS", broken));
     const std::string script = R"sh(eval "$("$1" -b)" && exec "$2" --color=always -1 "$3")sh";
     auto listing = [&](const char *term) {
         return run(
@@ -532,7 +540,7 @@ TEST(Chromset, BuiltInDatabase) {
     const Result expected =
         run(Command(program("vek"))
                 .args({"--color=always", "-1", fx.path("list")})
-                .env("VEK_COLORS", "*.tar=01;31:*.jpg=01;35:*~=00;90:*.gz=01;31"));
+                .env("VEK_COLORS", broken + ":*.tar=01;31:*.jpg=01;35:*~=00;90:*.gz=01;31"));
     EXPECT_BYTES_EQ(expected.out, xterm.out);
 }
 
@@ -562,7 +570,7 @@ TEST(Chromset, Preview) {
     EXPECT_TRUE(builtin.out.starts_with(
         "LEFT                    \\e[             (written before every colour sequence)\n"))
         << builtin.out;
-    EXPECT_EQ(18, std::count(builtin.out.begin(), builtin.out.end(), '\n')) << builtin.out;
+    EXPECT_EQ(20, std::count(builtin.out.begin(), builtin.out.end(), '\n')) << builtin.out;
 }
 
 TEST(Chromset, Translated) {

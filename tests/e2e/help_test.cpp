@@ -133,7 +133,9 @@ Exit status:
 std::string help_text(const std::string &usage_name, const std::string &name,
                       bool translation_line) {
     std::string s = "Usage: " + usage_name + " [OPTION]... [FILE]...\n" + help_body;
-    s += "\nReport " + name + " bugs to https://vek.invalid/bugs\n";
+    // The address is the build's (none: no such line).
+    const std::string bug_address = VEK_TEST_BUG_ADDRESS;
+    s += bug_address.empty() ? "\n" : "\nReport " + name + " bugs to " + bug_address + "\n";
     s += "Ostra fernbox home page: <https://vek.invalid/>\n";
     s += "General help for Ostra software: <https://vek.invalid/help/>\n";
     if (translation_line)
@@ -144,7 +146,7 @@ std::string help_text(const std::string &usage_name, const std::string &name,
 
 // The whole version text of the personality NAME.
 std::string version_text(const std::string &name) {
-    return name + " (Ostra fernbox) 0.1.0\n" + text(R"(
+    return name + " (Ostra fernbox) 0.2.0\n" + text(R"(
 Copyright (C) 2026 The vek authors
 
 Licensed under the MIT License <https://opensource.org/licenses/MIT>.

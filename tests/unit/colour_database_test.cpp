@@ -46,6 +46,10 @@ TEST(ColourDatabase, Directives) {
         {"* 01\n", "*=01"},
         // The last line may lack its newline.
         {"DIR 1", "di=1"},
+        // CR LF ends a line as LF does; a CR elsewhere stays in its word.
+        {"DIR 01;34\r\nEXEC 01;32\r\n", "di=01;34:ex=01;32"},
+        {"# note\r\n\r\nLINK target\r\n.tar 1\r\nFIFO 33", "ln=target:pi=33:*.tar=1"},
+        {"DIR 01;34\r \n", "di=01;34\r"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.value, value_of(c.db)) << c.db;
@@ -123,7 +127,8 @@ TEST(ColourDatabase, Errors) {
 }
 
 // Each slot of the built-in database holds vek's built-in value, and a slot
-// without one is left unset; its rules are there on a colour terminal only.
+// without one is left unset, but for broken links and missing targets, which
+// it colours red on black; its rules are there on a colour terminal only.
 TEST(ColourDatabase, BuiltInDatabaseHasVeksDefaults) {
     Colour_scheme scheme;
     Database_error error{};
@@ -131,7 +136,10 @@ TEST(ColourDatabase, BuiltInDatabaseHasVeksDefaults) {
         << "line " << error.line;
     for (std::size_t slot = 0; slot < scheme.slots.size(); slot++) {
         const bin_str &builtin = builtin_indicators[slot];
-        if (!builtin.string) {
+        if (slot == C_ORPHAN || slot == C_MISSING) {
+            ASSERT_TRUE(scheme.slots[slot]) << slot_keyword(static_cast<indicator_no>(slot));
+            EXPECT_EQ("40;31;01", scheme.slots[slot]->bytes);
+        } else if (!builtin.string) {
             EXPECT_FALSE(scheme.slots[slot]) << slot_keyword(static_cast<indicator_no>(slot));
         } else {
             ASSERT_TRUE(scheme.slots[slot]) << slot_keyword(static_cast<indicator_no>(slot));

@@ -104,6 +104,8 @@ TEST_F(VersionEtc, HeaderLinesPrecedeTheLicenceBlock) {
                                        nullptr,          nullptr, nullptr,  nullptr};
     const Version_etc_info packaged_unversioned = {
         "Example Holder", 2031, "Distro", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const Version_etc_info no_year = {"Example Holder", 0,       nullptr, nullptr, nullptr,
+                                      nullptr,          nullptr, nullptr, nullptr};
     struct Case {
         const Version_etc_info *info;
         const char *command_name;
@@ -118,6 +120,7 @@ TEST_F(VersionEtc, HeaderLinesPrecedeTheLicenceBlock) {
         {&packaged_unversioned,
          "vek",
          {"vek (Ostra fernbox) 9.4", "Packaged by Distro", "Copyright (C) 2031 Example Holder"}},
+        {&no_year, "vek", {"vek (Ostra fernbox) 9.4"}},
     };
     for (const Case &c : cases) {
         version_etc_set_info(c.info);
