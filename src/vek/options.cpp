@@ -383,6 +383,8 @@ const Option_action option_actions[] = {
          d.s.format = long_format;
          d.time_style_option = "full-iso";
      }},
+    {GIT_OPTION, [](Decoding &d) { d.s.git = true; }},
+    {GIT_IGNORE_OPTION, [](Decoding &d) { d.s.git_ignore = true; }},
     {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
     {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
     {HYPERLINK_OPTION, [](Decoding &d) { d.s.print_hyperlink = when_on("--hyperlink", optarg); }},

@@ -50,6 +50,10 @@ const char *const help_text[] = {
        "                               single-column -1, verbose -l, vertical -C\n"
        "      --full-time            like -l --time-style=full-iso\n"),
     N_("  -g                         like -l, but do not list owner\n"),
+    N_("      --git                  with a long listing, show each entry's git status\n"
+       "                               (index, then work tree; a directory sums up\n"
+       "                               what is below it)\n"
+       "      --git-ignore           do not list entries that git ignores\n"),
     N_("      --group-directories-first\n"
        "                             group directories before files.\n"
        "                               augment with a --sort option, but any\n"
