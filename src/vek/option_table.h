@@ -90,6 +90,14 @@ inline constexpr struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Abbreviations that named one option before a newer option shared their
+// beginning: the decoding still takes each for the option it named.
+struct Kept_abbreviation {
+    const char *word;    // after "--"
+    const char *option;  // "--" and its name
+};
+inline constexpr Kept_abbreviation kept_abbreviations[] = {{"g", "--group-directories-first"}};
+
 // Keyword tables: the words, a null pointer, and the parallel values.
 inline constexpr const char *const format_args[] = {
     "verbose", "long", "commas", "horizontal", "across", "vertical", "single-column", nullptr};

@@ -79,6 +79,14 @@ std::string resolved(const struct option *table, const std::string &word) {
     return c == '?' || index < 0 ? "" : table[index].name;
 }
 
+// As resolved, for the table of the program, whose decoding takes the kept
+// abbreviations for the options they named.
+std::string decoded(const std::string &word) {
+    for (const Kept_abbreviation &kept : kept_abbreviations)
+        if (word == kept.word) return resolved(long_options, std::string(kept.option + 2));
+    return resolved(long_options, word);
+}
+
 TEST(OptionTable, EarlierAbbreviationsKeepTheirMeaning) {
     const std::vector<struct option> earlier = earlier_table();
     ASSERT_EQ(std::size(earlier_names) + 1, earlier.size())
@@ -91,7 +99,7 @@ TEST(OptionTable, EarlierAbbreviationsKeepTheirMeaning) {
             const std::string before = resolved(earlier.data(), prefix);
             if (before.empty()) continue;
             unique++;
-            EXPECT_EQ(before, resolved(long_options, prefix)) << "--" << prefix;
+            EXPECT_EQ(before, decoded(prefix)) << "--" << prefix;
         }
         EXPECT_EQ(full, resolved(long_options, full));
     }
@@ -110,6 +118,10 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"json", "json"},
         {"z", "zero"},
         {"zero", "zero"},
+        {"g", "group-directories-first"},
+        {"gi", ""},
+        {"git", "git"},
+        {"git-", "git-ignore"},
         {"h", ""},
         {"hu", "human-readable"},
         {"hid", ""},
@@ -117,7 +129,7 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"hide-", "hide-control-chars"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.option, resolved(long_options, c.word)) << "--" << c.word;
+        EXPECT_EQ(c.option, decoded(c.word)) << "--" << c.word;
 }
 
 }  // namespace
