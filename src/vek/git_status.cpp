@@ -477,6 +477,10 @@ void Git_states::start() {
     repos_->start_announced();
 }
 
+bool Git_states::outside(const std::string &dirname) {
+    return !repos_->place_of_directory(dirname).repo;
+}
+
 Git_state Git_states::state_of(const std::string &dirname, const char *name, bool is_dir) {
     const Git_repositories::Place p = repos_->place_of_entry(dirname, name);
     if (!p.repo) return {};

@@ -55,6 +55,9 @@ class Git_states {
     // a repository waits for its git; a repository git cannot read is
     // reported once, and its entries are outside any work tree.
     Git_state state_of(const std::string &dirname, const char *name, bool is_dir);
+    // Whether the entries of the listed directory DIRNAME, but its "." and
+    // "..", are outside any work tree (or in a repository's own .git).
+    bool outside(const std::string &dirname);
 
   private:
     std::unique_ptr<Git_repositories> repos_;
