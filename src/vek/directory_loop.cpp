@@ -21,6 +21,7 @@
 #include "examine.h"
 #include "exit_status.h"
 #include "filenamecat.h"
+#include "git_column.h"
 #include "hash.h"
 #include "listing.h"
 #include "output.h"
@@ -212,11 +213,14 @@ const dirent *next_listed_entry(DIR *dirp) {
 std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool command_line_arg) {
     Entry_table &table = l.table;
     std::uintmax_t total_blocks = 0;
-    const bool streaming = streams_entries(*l.printer);
+    // The git column is looked up for the table as a whole.
+    const bool streaming = streams_entries(*l.printer) && !l.plan.git_state;
     const int fd = dirfd(dirp);
     Directory_scan scan(table, l.plan, fd, name, false);
     while (true) {
         const dirent *next = next_listed_entry(dirp);
+        if (next && l.plan.git_ignored && git_ignored(l, l.listed_directory, next->d_name))
+            continue;
         if (next) {
             scan.add(next->d_name, type_of_dirent(next));
             if (streaming) {
@@ -374,6 +378,7 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
         file_failure(command_line_arg, translate("closing directory %s"), name);
 
     sort_files(table);
+    if (l.plan.git_state) take_git_states(l);
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
         if (d.active_dir_set) queue_directory(d, nullptr, name, false);
@@ -438,8 +443,10 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
 
     // Reading a directory may change its access time, which a listing of
     // access times could show before its turn (through a link to it).
+    // Nor are directories read in advance when git's ignored entries are
+    // left out, which only the main thread can ask about.
     if (settings.recursive && settings.queries_in_flight > 1 &&
-        settings.time_type != Time_type::time_atime)
+        settings.time_type != Time_type::time_atime && !l.plan.git_ignored)
         start_reading_in_advance(d);
     while (!pending_dirs.empty()) {
         // A listing whose output is lost reads no further directory.

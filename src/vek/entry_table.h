@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arena.h"
+#include "git_status.h"
 #include "widths.h"
 
 namespace vek {
@@ -119,6 +120,14 @@ struct Entry_table {
     // F's time stamps; the table keeps them.
     const Status_times &times_of(const fileinfo *f) const {
         return times[static_cast<std::size_t>(f - cwd_file.data())];
+    }
+
+    // Indexed like cwd_file, when the plan asks for the git column: filled
+    // on the main thread before the entries are written.
+    bool keeps_git_states = false;
+    std::vector<Git_state> git_states;
+    Git_state git_state_of(const fileinfo *f) const {
+        return git_states[static_cast<std::size_t>(f - cwd_file.data())];
     }
 };
 

@@ -34,6 +34,8 @@ Examination_plan make_examination_plan(const Settings &s) {
                       s.indicator_style == Indicator_style::classify || s.check_symlink_color ||
                       s.json;
     p.target_mode_of_operand_links = long_fields;
+    p.git_state = s.git && long_fields;
+    p.git_ignored = s.git_ignore;
     return p;
 }
 

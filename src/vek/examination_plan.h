@@ -44,6 +44,12 @@ struct Examination_plan {
     // The mode of a command-line link's directory target is shown (the long
     // format, JSON); elsewhere such a link is listed as the directory.
     bool target_mode_of_operand_links = false;
+
+    // Each entry's git state, for the git column of the long format and
+    // JSON: asked of git once per repository, on the main thread.
+    bool git_state = false;
+    // Whether git ignores an entry, asked as it is read: --git-ignore.
+    bool git_ignored = false;
 };
 
 // The plan for the settings S, once the colour table is read.

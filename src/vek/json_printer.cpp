@@ -134,6 +134,10 @@ class Object_writer {
             if (const char *type = type_of_filetype(f->filetype)) put_string_member("type", type);
             put_string_member("error", names.error);
         }
+        if (c_.table.keeps_git_states) {
+            const Git_state git = c_.table.git_state_of(f);
+            if (git.in_work_tree()) put_string_member("git", std::string_view(git.xy, 2));
+        }
         object += '}';
         object += line_end();
     }

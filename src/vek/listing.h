@@ -12,6 +12,7 @@
 #include "directory_loop.h"
 #include "entry_table.h"
 #include "examination_plan.h"
+#include "git_status.h"
 #include "hyperlink.h"
 #include "printer.h"
 
@@ -29,6 +30,8 @@ struct Listing {
     std::string listed_directory;
     Link_directory links;
     std::unique_ptr<Printer> printer;
+    // The git states of the entries, when the plan asks for them.
+    std::unique_ptr<Git_states> git;
     Column_scratch columns;
     // The clock as last read; starts at a marker that makes the first time
     // stamp of the long format read it.

@@ -128,7 +128,12 @@ struct Line_context {
     const Id_names &id_names;
     int time_width;               // of a stamp shown as a number of seconds
     const Link_directory &links;  // of the listed directory
+    const Entry_table *git;       // with the git column, the table its states are in
 };
+
+const Entry_table *git_table(const Entry_table &t) {
+    return t.keeps_git_states ? &t : nullptr;
+}
 
 // The width of a stamp shown as seconds, made on first use (the main
 // thread's, before any job formats a line).
@@ -539,6 +544,10 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     if (put_name_columns(line, c, f)) start = line.length();
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
+    if (c.git) {
+        line.put(std::string_view(c.git->git_state_of(f).xy, 2));
+        line.put(' ');
+    }
     line.flush();
     put_name_and_target<Names>(out, c, line.length() - start, f);
 }
@@ -573,7 +582,7 @@ class Line_pipeline {
     Line_pipeline(const Listing &l, struct timespec &current_time)
         : t_(l.table),
           current_time_(current_time),
-          context_{l.table.widths, l.table.id_names, time_width(), l.links},
+          context_{l.table.widths, l.table.id_names, time_width(), l.links, git_table(l.table)},
           n_(l.table.cwd_n_used),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
           tasks_per_wave_(2 * workers().size()),
@@ -708,7 +717,7 @@ void print_long_lines(Listing &l) {
         Line_pipeline(l, l.current_time).run();
         return;
     }
-    const Line_context c{t.widths, t.id_names, time_width(), l.links};
+    const Line_context c{t.widths, t.id_names, time_width(), l.links, git_table(t)};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
         print_long_format(c, t.sorted_file[i], l.current_time);

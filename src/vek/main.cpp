@@ -13,6 +13,7 @@
 #include "examine.h"
 #include "exit_status.h"
 #include "exitfail.h"
+#include "git_column.h"
 #include "listing.h"
 #include "options.h"
 #include "output.h"
@@ -54,6 +55,9 @@ int main(int argc, char **argv) {
         sort_files(table);
         if (!settings.immediate_dirs) extract_dirs_from_files(listing, nullptr, true);
     }
+
+    if (listing.git) start_git_states(listing);
+    if (listing.plan.git_state) take_git_states(listing);
 
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {

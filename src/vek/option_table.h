@@ -25,6 +25,14 @@ extern const std::span<const Option> option_rows;
 extern const char *const short_options;
 extern const struct option *const long_options;
 
+// Abbreviations that named one option before a newer option shared their
+// beginning: the decoding still takes each for the option it named.
+struct Kept_abbreviation {
+    const char *word;    // after "--"
+    const char *option;  // "--" and its name
+};
+inline constexpr Kept_abbreviation kept_abbreviations[] = {{"g", "--group-directories-first"}};
+
 // getopt_long lists the possibilities of an ambiguous abbreviation in the
 // order of its table: these options keep the order they have always had
 // there, and later ones follow them in row order.

@@ -369,6 +369,14 @@ constexpr Option rows[] = {
          d.s.print_owner = false;
      },
      help_end("  -g                         like -l, but do not list owner\n")},
+    {"git", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.git = true; },
+     help("      --git                  with a long listing, show each entry's git status\n"
+          "                               (index, then work tree; a directory sums up\n"
+          "                               what is below it)\n")},
+    {"git-ignore", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.git_ignore = true; },
+     help_end("      --git-ignore           do not list entries that git ignores\n")},
     {"group-directories-first", 0, Argument::none, {},
      [](Decoding &d, const char *) { d.s.directories_first = true; },
      help_end("      --group-directories-first\n"
@@ -645,6 +653,50 @@ void derive_implied_time_sort(Decoding &d) {
         s.sort_type = sort_time;
 }
 
+// Whether the long option "--WORD" (WORD up to any '=') takes the next
+// argument as its own: every option it abbreviates requires one.
+bool takes_next_argument(const char *word) {
+    const std::size_t len = strcspn(word, "=");
+    if (word[len] == '=') return false;
+    bool any = false;
+    for (const struct option *o = long_options; o->name; o++) {
+        if (strncmp(o->name, word, len) != 0) continue;
+        if (o->has_arg != required_argument) return false;
+        any = true;
+        if (o->name[len] == '\0') break;
+    }
+    return any;
+}
+
+// Puts the options that kept abbreviations stand for in their place, in
+// the arguments that getopt_long will read as options.
+void expand_kept_abbreviations(int argc, char **argv) {
+    // Without permutation, the first operand ends the options.
+    const bool in_order = getenv("POSIXLY_CORRECT");
+    for (int k = 1; k < argc; k++) {
+        const char *a = argv[k];
+        if (a[0] != '-' || a[1] == '\0') {
+            if (in_order) break;
+            continue;
+        }
+        if (a[1] != '-') {
+            // A cluster of short options: the last may take the next argument.
+            for (const char *p = a + 1; *p; p++) {
+                const char *o = strchr(short_options, *p);
+                if (o && o[1] == ':') {
+                    k += p[1] == '\0';
+                    break;
+                }
+            }
+            continue;
+        }
+        if (a[2] == '\0') break;  // "--": operands follow
+        for (const Kept_abbreviation &kept : kept_abbreviations)
+            if (strcmp(a + 2, kept.word) == 0) argv[k] = const_cast<char *>(kept.option);
+        if (takes_next_argument(argv[k] + 2)) k++;
+    }
+}
+
 // Fills the settings from the personality, the environment and the options;
 // returns the index in ARGV of the first operand.  May end the process
 // (help, version, usage errors).
@@ -657,6 +709,7 @@ int decode_switches(int argc, char **argv, Settings &s) {
     apply_personality(d);
     read_environment(d);
 
+    expand_kept_abbreviations(argc, argv);
     while (true) {
         d.option_index = -1;
         const int c = getopt_long(argc, argv, short_options, long_options, &d.option_index);

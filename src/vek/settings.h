@@ -74,6 +74,9 @@ struct Settings {
     bool zero_terminated = false;
     // --json: one JSON object per listed entry instead of the listing text.
     bool json = false;
+    // --git: the git column; --git-ignore: what git ignores is not listed.
+    bool git = false;
+    bool git_ignore = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
     bool immediate_dirs = false;

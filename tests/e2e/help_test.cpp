@@ -37,6 +37,10 @@ Mandatory arguments to long options are mandatory for short options too.
                                single-column -1, verbose -l, vertical -C
       --full-time            like -l --time-style=full-iso
   -g                         like -l, but do not list owner
+      --git                  with a long listing, show each entry's git status
+                               (index, then work tree; a directory sums up
+                               what is below it)
+      --git-ignore           do not list entries that git ignores
       --group-directories-first
                              group directories before files.
                                augment with a --sort option, but any

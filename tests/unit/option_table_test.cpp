@@ -84,6 +84,14 @@ std::string resolved(const struct option *table, const std::string &word) {
     return c == '?' || index < 0 ? "" : table[index].name;
 }
 
+// As resolved, for the table of the program, whose decoding takes the kept
+// abbreviations for the options they named.
+std::string decoded(const std::string &word) {
+    for (const Kept_abbreviation &kept : kept_abbreviations)
+        if (word == kept.word) return resolved(long_options, std::string(kept.option + 2));
+    return resolved(long_options, word);
+}
+
 TEST(OptionTable, EarlierAbbreviationsKeepTheirMeaning) {
     const std::vector<struct option> earlier = earlier_table();
     ASSERT_EQ(std::size(earlier_names) + 1, earlier.size())
@@ -96,7 +104,7 @@ TEST(OptionTable, EarlierAbbreviationsKeepTheirMeaning) {
             const std::string before = resolved(earlier.data(), prefix);
             if (before.empty()) continue;
             unique++;
-            EXPECT_EQ(before, resolved(long_options, prefix)) << "--" << prefix;
+            EXPECT_EQ(before, decoded(prefix)) << "--" << prefix;
         }
         EXPECT_EQ(full, resolved(long_options, full));
     }
@@ -115,6 +123,10 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"json", "json"},
         {"z", "zero"},
         {"zero", "zero"},
+        {"g", "group-directories-first"},
+        {"gi", ""},
+        {"git", "git"},
+        {"git-", "git-ignore"},
         {"h", ""},
         {"hu", "human-readable"},
         {"hid", ""},
@@ -122,7 +134,7 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"hide-", "hide-control-chars"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.option, resolved(long_options, c.word)) << "--" << c.word;
+        EXPECT_EQ(c.option, decoded(c.word)) << "--" << c.word;
 }
 
 // What a fake program's decoding collects: the options in the order applied.
@@ -207,7 +219,7 @@ TEST(OptionTable, GetoptSeesTheTablesItAlwaysSaw) {
     for (const struct option *o = long_options; o->name; o++)
         names.push_back(o->name);
     std::vector<std::string> expected(std::begin(earlier_names), std::end(earlier_names) - 2);
-    for (const char *name : {"hyperlink", "json", "zero", "help", "version"})
+    for (const char *name : {"hyperlink", "json", "zero", "help", "version", "git", "git-ignore"})
         expected.push_back(name);
     EXPECT_EQ(expected, names);
 }
@@ -234,7 +246,7 @@ TEST(OptionTable, EveryRowDescribesItself) {
             << name;
     }
     EXPECT_TRUE(option_rows.back().help.ends_message);
-    EXPECT_EQ(25u, messages) << "the messages of the catalogues";
+    EXPECT_EQ(26u, messages) << "the messages of the catalogues";
 }
 
 }  // namespace

@@ -1,0 +1,376 @@
+// --git and --git-ignore against git itself: small repositories made here
+// (every state git reports, a nested repository, a submodule, a worktree,
+// racy entries, names of every byte, a damaged index), each entry's column
+// compared with what git status reports for its repository with every
+// untracked file listed, and each directory's with the summary rule.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace vek::e2e {
+namespace {
+
+// git, or vek, with a fixed identity and configuration: nothing read from
+// the system's or the user's own files.
+Command with_git_env(Command c, const Fixture &fx) {
+    c.env("GIT_CONFIG_NOSYSTEM", "1").env("HOME", fx.root());
+    return c;
+}
+
+std::string git(const Fixture &fx, const std::string &dir, std::vector<std::string> args) {
+    std::vector<std::string> all = {"-c", "user.name=t",
+                                    "-c", "user.email=t@example.invalid",
+                                    "-c", "protocol.file.allow=always",
+                                    "-c", "init.defaultBranch=main",
+                                    "-C", fx.path(dir)};
+    all.insert(all.end(), args.begin(), args.end());
+    const Result r = run(with_git_env(Command("/usr/bin/git"), fx).args(all));
+    EXPECT_EQ(0, r.status) << "git " << args[0] << " in " << dir << ": " << r.err;
+    return r.out;
+}
+
+std::vector<std::string> split(const std::string &text, char end) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0, e; (e = text.find(end, at)) != std::string::npos; at = e + 1)
+        out.push_back(text.substr(at, e - at));
+    return out;
+}
+
+// What git says of one work tree: every path it reports, each untracked
+// file on its own, and the tracked paths.
+class Oracle {
+  public:
+    Oracle(const Fixture &fx, const std::string &top) {
+        const std::vector<std::string> records = split(
+            git(fx, top,
+                {"status", "--porcelain=v1", "-z", "--ignored=matching", "--untracked-files=all"}),
+            '\0');
+        for (std::size_t i = 0; i < records.size(); i++) {
+            const std::string &r = records[i];
+            std::string xy = r.substr(0, 2);
+            for (char &c : xy)
+                if (c == ' ') c = '-';
+            reported_[r.substr(3)] = xy;
+            if (r[0] == 'R' || r[0] == 'C') i++;  // the source
+        }
+        for (const std::string &p : split(git(fx, top, {"ls-files", "-z"}), '\0'))
+            tracked_.insert(p);
+    }
+
+    // The column of the path REL, a directory when IS_DIR.
+    std::string state(const std::string &rel, bool is_dir) const {
+        if (("/" + rel + "/").find("/.git/") != std::string::npos) return "  ";
+        if (const auto it = reported_.find(rel); it != reported_.end()) return it->second;
+        for (std::size_t s = rel.rfind('/'); s != std::string::npos; s = rel.rfind('/', s - 1)) {
+            const auto it = reported_.find(rel.substr(0, s + 1));
+            if (it != reported_.end() && it->second == "!!") return "!!";
+            if (s == 0) break;
+        }
+        if (is_dir && reported_.count(rel + "/") && reported_.at(rel + "/") == "!!") return "!!";
+        if (!is_dir) return "--";
+        const std::string prefix = rel + "/";
+        const auto tracked_below = [&] {
+            const auto it = tracked_.lower_bound(prefix);
+            return it != tracked_.end() && it->compare(0, prefix.size(), prefix) == 0;
+        };
+        bool untracked = false;
+        const char order[] = "UDRCTMA?";
+        std::size_t x = sizeof order, y = sizeof order;
+        for (auto it = reported_.lower_bound(prefix);
+             it != reported_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+            const std::string &xy = it->second;
+            if (xy == "!!") continue;
+            if (xy == "??") {
+                untracked = true;
+                y = std::min(y, std::string(order).find('?'));
+                continue;
+            }
+            if (const std::size_t i = std::string(order).find(xy[0]); i != std::string::npos)
+                x = std::min(x, i);
+            if (const std::size_t i = std::string(order).find(xy[1]); i != std::string::npos)
+                y = std::min(y, i);
+        }
+        if (untracked && !tracked_below()) return "??";
+        return std::string{x < 8 ? order[x] : '-', y < 8 ? order[y] : '-'};
+    }
+
+  private:
+    std::map<std::string, std::string> reported_;
+    std::set<std::string> tracked_;
+};
+
+void write(const Fixture &fx, const std::string &rel, const std::string &content) {
+    const_cast<Fixture &>(fx).file(rel, content);
+}
+
+// The fixture: "r" with every state, "r/inner" nested in it, "r/sub" a
+// submodule, "wt" a worktree of r, "m" with a conflict, "plain" in no
+// repository, "broken" with a damaged index.
+struct Repositories {
+    Fixture fx;
+    Repositories() {
+        fx.dir("r").dir("subsrc").dir("m").dir("plain").dir("broken");
+        git(fx, "subsrc", {"init", "-q"});
+        write(fx, "subsrc/s", "s\n");
+        git(fx, "subsrc", {"add", "s"});
+        git(fx, "subsrc", {"commit", "-qm", "s"});
+
+        git(fx, "r", {"init", "-q"});
+        for (const char *f : {"staged", "modified", "both", "old", "tc", "racy", "d/gone", "d/kept",
+                              "deep/a/b/kept"})
+            write(fx, std::string("r/") + f, "1\n");
+        write(fx, "r/.gitignore", "*.o\nbuild/\n");
+        const std::vector<std::string> names = hostile_names();
+        for (std::size_t i = 0; i < names.size(); i++)
+            write(fx, "r/bytes/" + names[i], i % 2 ? "1\n" : "");
+        git(fx, "r", {"add", "."});
+        git(fx, "r", {"commit", "-qm", "one"});
+        git(fx, "r",
+            {"-c", "protocol.file.allow=always", "submodule", "add", "-q", fx.path("subsrc"),
+             "sub"});
+        git(fx, "r", {"commit", "-qm", "sub"});
+        git(fx, "r", {"worktree", "add", "-q", fx.path("wt")});
+
+        write(fx, "r/staged", "2\n");
+        git(fx, "r", {"add", "staged"});
+        write(fx, "r/modified", "2\n");
+        write(fx, "r/both", "2\n");
+        git(fx, "r", {"add", "both"});
+        write(fx, "r/both", "3\n");
+        git(fx, "r", {"mv", "old", "renamed"});
+        write(fx, "r/added", "added\n");
+        git(fx, "r", {"add", "added"});
+        unlink(fx.path("r/d/gone").c_str());
+        unlink(fx.path("r/tc").c_str());
+        fx.symlink("r/tc", "staged");
+        write(fx, "r/new", "1\n");
+        write(fx, "r/ud/f", "1\n");
+        write(fx, "r/ud/deeper/g", "1\n");
+        write(fx, "r/x.o", "1\n");
+        write(fx, "r/build/out", "1\n");
+        write(fx, "r/deep/a/b/new", "1\n");
+        for (std::size_t i = 0; i < names.size(); i += 3)
+            write(fx, "r/bytes/" + names[i], "changed\n");
+        write(fx, "r/bytes/untracked\n", "1\n");
+        write(fx, "r/sub/s", "changed\n");
+        write(fx, "wt/modified", "3\n");
+
+        // Racy: same size, same time stamp as the index records, other bytes.
+        struct stat st;
+        stat(fx.path("r/racy").c_str(), &st);
+        write(fx, "r/racy", "2\n");
+        fx.times("r/racy", st.st_mtim);
+        stat(fx.path("r/.git/index").c_str(), &st);
+        fx.times("r/racy", st.st_mtim);
+
+        fx.dir("r/inner");
+        git(fx, "r/inner", {"init", "-q"});
+        write(fx, "r/inner/i", "1\n");
+
+        git(fx, "m", {"init", "-q"});
+        write(fx, "m/f", "1\n");
+        git(fx, "m", {"add", "f"});
+        git(fx, "m", {"commit", "-qm", "1"});
+        git(fx, "m", {"checkout", "-qb", "other"});
+        write(fx, "m/f", "2\n");
+        git(fx, "m", {"commit", "-qam", "2"});
+        git(fx, "m", {"checkout", "-q", "main"});
+        write(fx, "m/f", "3\n");
+        git(fx, "m", {"commit", "-qam", "3"});
+        run(with_git_env(Command("/usr/bin/git"), fx)
+                .args({"-c", "user.name=t", "-c", "user.email=t@example.invalid", "-C",
+                       fx.path("m"), "merge", "-q", "other"}));
+
+        write(fx, "plain/p", "1\n");
+        git(fx, "broken", {"init", "-q"});
+        write(fx, "broken/f", "1\n");
+        git(fx, "broken", {"add", "f"});
+        write(fx, "broken/.git/index", "DIRC damaged");
+    }
+};
+
+Command vek_in(const Fixture &fx) {
+    return with_git_env(Command(program("vek")).cwd(fx.root()), fx);
+}
+
+// The columns of a long listing ended by NULs, name by name.
+std::map<std::string, std::string> columns_of(const std::string &out) {
+    std::map<std::string, std::string> columns;
+    for (const std::string &line : split(out, '\0')) {
+        const std::size_t at = line.find(" T ");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + 6);
+        if (line[0] == 'l') name = name.substr(0, name.find(" -> "));
+        columns[name] = line.substr(at + 3, 2);
+    }
+    return columns;
+}
+
+TEST(GitColumn, EveryEntryAgreesWithGit) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    struct Place {
+        const char *dir;  // listed
+        const char *top;  // its repository's work tree, "" for none
+        const char *rel;  // the directory in it
+    };
+    const Place places[] = {
+        {"r", "r", ""},
+        {"r/d", "r", "d"},
+        {"r/bytes", "r", "bytes"},
+        {"r/ud", "r", "ud"},
+        {"r/deep/a", "r", "deep/a"},
+        {"r/build", "r", "build"},
+        {"r/inner", "r/inner", ""},
+        {"r/sub", "r/sub", ""},
+        {"wt", "wt", ""},
+        {"m", "m", ""},
+        {"plain", "", ""},
+    };
+    for (const Place &p : places) {
+        const Result r =
+            run(vek_in(fx).args({"-la", "--git", "--zero", "-N", "--time-style=+T", p.dir}));
+        EXPECT_EQ(0, r.status) << p.dir << ": " << r.err;
+        EXPECT_EQ("", r.err);
+        std::map<std::string, std::string> columns = columns_of(r.out);
+        const std::vector<std::string> names = directory_order(fx.path(p.dir), true);
+        EXPECT_EQ(names.size(), columns.size()) << p.dir;
+        std::optional<Oracle> oracle;
+        if (*p.top) oracle.emplace(fx, p.top);
+        for (const std::string &name : names) {
+            if (name == "." || name == "..") continue;  // the directories' own
+            struct stat st;
+            lstat(fx.path(std::string(p.dir) + "/" + name).c_str(), &st);
+            const std::string rel = *p.rel ? std::string(p.rel) + "/" + name : name;
+            const std::string expected = oracle ? oracle->state(rel, S_ISDIR(st.st_mode)) : "  ";
+            EXPECT_EQ(expected, columns[name]) << p.dir << "/" << escaped(name);
+        }
+    }
+}
+
+TEST(GitColumn, SomeStatesAsWritten) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    const Result r = run(vek_in(fx).args({"-l", "--git", "--zero", "-N", "--time-style=+T", "r"}));
+    const std::map<std::string, std::string> c = columns_of(r.out);
+    const std::pair<const char *, const char *> expected[] = {
+        {"staged", "M-"}, {"modified", "-M"}, {"both", "MM"},  {"renamed", "R-"},
+        {"added", "A-"},  {"tc", "-T"},       {"racy", "-M"},  {"new", "??"},
+        {"ud", "??"},     {"x.o", "!!"},      {"build", "!!"}, {"d", "-D"},
+        {"deep", "-?"},   {"inner", "??"},    {"sub", "-M"},   {"bytes", "-M"},
+    };
+    for (const auto &[name, state] : expected)
+        EXPECT_EQ(state, c.at(name)) << name;
+    const Result m = run(vek_in(fx).args({"-l", "--git", "--zero", "-N", "--time-style=+T", "m"}));
+    EXPECT_EQ("UU", columns_of(m.out).at("f"));
+}
+
+// Under -R, each object of every directory carries its state, asked of
+// each repository once.
+TEST(GitColumn, RecursiveJsonAgreesWithGit) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    const Result r = run(vek_in(fx).args({"-Ra", "--json", "--git", "r"}));
+    EXPECT_EQ(0, r.status) << r.err;
+    Oracle outer(fx, "r"), inner(fx, "r/inner"), sub(fx, "r/sub");
+    std::size_t checked = 0;
+    for (const std::string &line : split(r.out, '\n')) {
+        const std::size_t p = line.find("{\"path\":\"r/");
+        ASSERT_EQ(0u, p) << line;
+        const std::string path = line.substr(11, line.find('"', 11) - 11);
+        if (path.find('\\') != std::string::npos || line.find("_bytes") != std::string::npos)
+            continue;  // escaped names are checked in the long listings
+        const std::string base = path.substr(path.rfind('/') + 1);
+        if (base == "." || base == "..") continue;
+        const bool is_dir = line.find("\"type\":\"directory\"") != std::string::npos;
+        const Oracle *o = &outer;
+        std::string rel = path;
+        for (const auto &[prefix, oracle] :
+             {std::pair<std::string, const Oracle *>{"inner/", &inner}, {"sub/", &sub}})
+            if (path.starts_with(prefix)) {
+                o = oracle;
+                rel = path.substr(prefix.size());
+            }
+        const std::string expected = o->state(rel, is_dir);
+        const std::size_t g = line.find(",\"git\":\"");
+        if (expected == "  ") {
+            EXPECT_EQ(std::string::npos, g) << line;
+        } else {
+            ASSERT_NE(std::string::npos, g) << line;
+            EXPECT_EQ(expected, line.substr(g + 8, 2)) << line;
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 40u);
+}
+
+TEST(GitColumn, UnreadableRepositoryAndNoLongFormat) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    expect_cases(vek_in(fx), {
+                                 {{"-l", "--git", "--time-style=+T", "broken"},
+                                  "total 4\n-rw-r--r-- 1 root root 2 T    f\n",
+                                  "vek: cannot read git repository " + fx.path("broken") + "\n",
+                                  1},
+                                 {{"-1", "--git", "plain"}, "p\n"},
+                                 {{"-l", "--git", "--time-style=+T", "-d", "plain"},
+                                  "drwxr-xr-x 2 root root 4096 T    plain\n"},
+                                 {{"-l", "--git", "--time-style=+T", "plain/p"},
+                                  "-rw-r--r-- 1 root root 2 T    plain/p\n"},
+                                 {{"-l", "--git", "--time-style=+T", "r/staged", "r/new"},
+                                  "-rw-r--r-- 1 root root 2 T ?? r/new\n"
+                                  "-rw-r--r-- 1 root root 2 T M- r/staged\n"},
+                             });
+    // No git to be found: one report, no column.
+    expect_case(
+        vek_in(fx).env("PATH", "/nonexistent"),
+        {{"-l", "--git", "--time-style=+T", "plain", "broken"},
+         "broken:\ntotal 4\n-rw-r--r-- 1 root root 2 T    f\n\n"
+         "plain:\ntotal 4\n-rw-r--r-- 1 root root 2 T    p\n",
+         "vek: cannot read git repository " + fx.path("broken") + ": No such file or directory\n",
+         1});
+}
+
+TEST(GitIgnore, IgnoredEntriesAreNotListedNorEntered) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    expect_cases(vek_in(fx),
+                 {
+                     {{"--git-ignore", "-1", "r/ud", "r/build"}, "r/build:\n\nr/ud:\ndeeper\nf\n"},
+                 });
+    const Result all = run(vek_in(fx).args({"-1", "r"}));
+    const Result kept = run(vek_in(fx).args({"-1", "--git-ignore", "r"}));
+    EXPECT_NE(std::string::npos, all.out.find("x.o\n"));
+    EXPECT_EQ(std::string::npos, kept.out.find("x.o\n"));
+    EXPECT_EQ(std::string::npos, kept.out.find("build\n"));
+    std::string expected = all.out;
+    for (const char *gone : {"build\n", "x.o\n"})
+        expected.erase(expected.find(gone), strlen(gone));
+    EXPECT_EQ(expected, kept.out);
+    const Result tree = run(vek_in(fx).args({"-R1", "--git-ignore", "r"}));
+    EXPECT_EQ(std::string::npos, tree.out.find("r/build:"));
+    EXPECT_NE(std::string::npos, tree.out.find("r/ud:"));
+}
+
+TEST(GitOptions, KeptAbbreviationGroupsDirectoriesFirst) {
+    Fixture fx;
+    fx.file("a").dir("b");
+    expect_cases(Command(program("vek")).cwd(fx.root()),
+                 {{{"-1", "--g"}, "b\na\n"},
+                  {{"-1", "--gi"},
+                   "",
+                   "vek: option '--gi' is ambiguous; possibilities: '--git' '--git-ignore'\n"
+                   "Try 'vek --help' for more information.\n",
+                   2}});
+}
+
+}  // namespace
+}  // namespace vek::e2e
