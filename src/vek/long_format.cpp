@@ -525,10 +525,12 @@ std::size_t abmon_init() {
 namespace {
 
 // F's line, with NOW the clock as last read and WHEN_LOCAL F's stamp in
-// local time (null when local_stamp failed).
+// local time (null when local_stamp failed); a tree's branches, DRAWING,
+// DRAWING_WIDTH columns wide, come before the name.
 template <typename Names>
 void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
-                   const struct timespec &now, const struct tm *when_local) {
+                   const struct timespec &now, const struct tm *when_local,
+                   std::string_view drawing = {}, std::size_t drawing_width = 0) {
     Line line(out);
     if (settings.nimbe) line.put("  ");
     // The column the name starts in, as the clear-to-end-of-line rule of
@@ -539,17 +541,20 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     if (put_name_columns(line, c, f)) start = line.length();
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
+    line.put(drawing);
     line.flush();
-    put_name_and_target<Names>(out, c, line.length() - start, f);
+    put_name_and_target<Names>(out, c, line.length() - drawing.size() + drawing_width - start, f);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
 // by line.
-void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time) {
+void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time,
+                       std::string_view drawing = {}, std::size_t drawing_width = 0) {
     catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
     put_long_line<Names_on_main_thread>(Text_sink::standard_output(), c, f, current_time,
-                                        local_stamp(f, &when_local) ? &when_local : nullptr);
+                                        local_stamp(f, &when_local) ? &when_local : nullptr,
+                                        drawing, drawing_width);
 }
 
 bool uses_line_pipeline(std::size_t n) {
@@ -701,6 +706,13 @@ class Line_pipeline {
 };
 
 }  // namespace
+
+void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) {
+    const Line_context c{widths, line.table.id_names, time_width(), line.links};
+    set_normal_color();
+    print_long_format(c, line.f, l.current_time, line.drawing, line.drawing_width);
+    put_counted(line_end());
+}
 
 void print_long_lines(Listing &l) {
     const Entry_table &t = l.table;

@@ -76,6 +76,10 @@ struct Settings {
     bool json = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
+    // --tree: each directory operand drawn as a tree, DEPTH levels below it
+    // (0: no limit); recursive is set with it.
+    bool tree = false;
+    std::size_t tree_depth = 0;
     bool immediate_dirs = false;
     bool directories_first = false;
     Ignore_mode ignore_mode = Ignore_mode::IGNORE_DEFAULT;
