@@ -30,6 +30,7 @@ enum {
     SORT_OPTION,
     TIME_OPTION,
     TIME_STYLE_OPTION,
+    TREE_OPTION,
     ZERO_OPTION
 };
 enum { GETOPT_HELP_CHAR = -2, GETOPT_VERSION_CHAR = -3 };
@@ -81,6 +82,7 @@ inline constexpr struct option long_options[] = {
     {"hyperlink", optional_argument, nullptr, HYPERLINK_OPTION},
     {"json", no_argument, nullptr, JSON_OPTION},
     {"zero", no_argument, nullptr, ZERO_OPTION},
+    {"tree", optional_argument, nullptr, TREE_OPTION},
     {"help", no_argument, nullptr, GETOPT_HELP_CHAR},
     {"version", no_argument, nullptr, GETOPT_VERSION_CHAR},
     {nullptr, 0, nullptr, 0},

@@ -133,6 +133,18 @@ bool parse_count(const char *text, std::size_t *result) {
     return true;
 }
 
+// --tree's DEPTH: plain decimal digits, not 0; false otherwise.
+bool parse_depth(const char *text, std::size_t *result) {
+    std::size_t value = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || '9' < *p || value > (SIZE_MAX - 9) / 10) return false;
+        value = value * 10 + static_cast<std::size_t>(*p - '0');
+    }
+    if (value == 0) return false;
+    *result = value;
+    return true;
+}
+
 using tuning::max_threads;
 using tuning::threads_worth_starting;
 
@@ -404,6 +416,13 @@ const Option_action option_actions[] = {
     {TIME_OPTION,
      [](Decoding &d) { d.s.time_type = xargmatch("--time", optarg, time_args, time_types); }},
     {TIME_STYLE_OPTION, [](Decoding &d) { d.time_style_option = optarg; }},
+    {TREE_OPTION,
+     [](Decoding &d) {
+         d.s.tree = true;
+         d.s.tree_depth = 0;
+         if (optarg && !parse_depth(optarg, &d.s.tree_depth))
+             error(VEK_FAILURE, 0, translate("invalid tree depth: %s"), quotearg(optarg));
+     }},
     {ZERO_OPTION, [](Decoding &d) { d.s.zero_terminated = true; }},
     {GETOPT_HELP_CHAR, [](Decoding &) { usage(EXIT_SUCCESS); }},
     {GETOPT_VERSION_CHAR,
@@ -471,6 +490,13 @@ void derive_zero_terminated(Decoding &d) {
     if (!d.qmark_specified) s.qmark_funny_chars = false;
 }
 
+// A tree lists one entry a line, or long lines, and walks the directories
+// as recursion does.
+void derive_tree(Settings &s) {
+    if (s.format != long_format) s.format = one_per_line;
+    s.recursive = true;
+}
+
 // -c and -u sort by their time stamp unless an order was asked for or the
 // long format shows the stamp.
 void derive_implied_time_sort(Decoding &d) {
@@ -501,6 +527,7 @@ int decode_switches(int argc, char **argv, Settings &s) {
         action->apply(d);
     }
 
+    if (s.tree) derive_tree(s);
     if (s.zero_terminated) derive_zero_terminated(d);
     derive_block_sizes(d);
     s.max_idx = s.line_length / 3;

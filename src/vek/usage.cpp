@@ -112,6 +112,8 @@ const char *const help_text[] = {
        "                             takes effect only outside the POSIX locale\n"),
     N_("  -t                         sort by modification time, newest first\n"
        "  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8\n"),
+    N_("      --tree[=DEPTH]         list each directory as a tree of its entries,\n"
+       "                               DEPTH levels deep (no limit by default)\n"),
     N_("  -u                         with -lt: sort by, and show, access time\n"
        "                               with -l: show access time and sort by name\n"
        "                               otherwise: sort by access time\n"
