@@ -137,8 +137,10 @@ bool parse_count(const char *text, std::size_t *result) {
 bool parse_depth(const char *text, std::size_t *result) {
     std::size_t value = 0;
     for (const char *p = text; *p; p++) {
-        if (*p < '0' || '9' < *p || value > (SIZE_MAX - 9) / 10) return false;
-        value = value * 10 + static_cast<std::size_t>(*p - '0');
+        if (*p < '0' || '9' < *p) return false;
+        const auto digit = static_cast<std::size_t>(*p - '0');
+        if (value > (SIZE_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
     }
     if (value == 0) return false;
     *result = value;
