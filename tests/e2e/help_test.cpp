@@ -99,6 +99,8 @@ Mandatory arguments to long options are mandatory for short options too.
                              takes effect only outside the POSIX locale
   -t                         sort by modification time, newest first
   -T, --tabsize=COLS         assume tab stops at each COLS instead of 8
+      --tree[=DEPTH]         list each directory as a tree of its entries,
+                               DEPTH levels deep (no limit by default)
   -u                         with -lt: sort by, and show, access time
                                with -l: show access time and sort by name
                                otherwise: sort by access time
