@@ -9,6 +9,7 @@
 #include "colour.h"
 #include "column_layout.h"
 #include "entry_table.h"
+#include "icons.h"
 #include "line_end.h"
 #include "listing.h"
 #include "long_format.h"
@@ -97,7 +98,7 @@ std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinf
 
     std::size_t name_width;
     quote_name(nullptr, f->name, &s.filename_quoting_options, &name_width);
-    len += name_width;
+    len += icon_columns(f) + name_width;
 
     if (s.indicator_style != Indicator_style::none &&
         get_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype))

@@ -19,6 +19,7 @@
 #include "gettime.h"
 #include "human.h"
 #include "hyperlink.h"
+#include "icons.h"
 #include "imaxtostr.h"
 #include "line_end.h"
 #include "listing.h"
@@ -458,11 +459,12 @@ struct Names_in_job {
     static std::size_t put(Text_sink &out, const Line_context &c, const fileinfo *f, bool target,
                            std::size_t) {
         const char *name = target ? f->linkname : f->name;
+        const std::size_t icon = target ? 0 : put_icon(out, f);
         const bool link =
             settings.print_hyperlink && !target && start_entry_link(out, c.links, name);
         const std::size_t len = quote_name(&out, name, &settings.filename_quoting_options, nullptr);
         if (link) end_link(out);
-        return len;
+        return icon + len;
     }
 };
 

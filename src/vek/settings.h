@@ -68,6 +68,8 @@ struct Settings {
     bool print_with_color = false;
     bool check_symlink_color = false;
     bool print_inode = false;
+    // --icons: each entry's name follows its icon and a space.
+    bool print_icons = false;
     // --hyperlink: entry names are written as links to their files.
     bool print_hyperlink = false;
     // --zero: every output line ends with a NUL byte.
