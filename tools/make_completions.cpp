@@ -74,6 +74,18 @@ const Word_description hyperlink_descriptions[] = {
     {"if-tty", "link names only on a terminal"},
     {nullptr, nullptr},
 };
+const Word_description icons_descriptions[] = {
+    {"always", "always show icons"},
+    {"yes", "always show icons"},
+    {"force", "always show icons"},
+    {"never", "never show icons"},
+    {"no", "never show icons"},
+    {"none", "never show icons"},
+    {"auto", "icons only on a terminal"},
+    {"tty", "icons only on a terminal"},
+    {"if-tty", "icons only on a terminal"},
+    {nullptr, nullptr},
+};
 const Word_description indicator_style_descriptions[] = {
     {"none", "no indicator"},
     {"slash", "/ after directories (-p)"},
@@ -113,6 +125,7 @@ const Keyword_option keyword_options[] = {
     {"time", time_args, time_descriptions, false},
     {"color", color_args, color_descriptions, false},
     {"hyperlink", color_args, hyperlink_descriptions, false},
+    {"icons", color_args, icons_descriptions, false},
     {"indicator-style", indicator_style_args, indicator_style_descriptions, false},
     {"quoting-style", quoting_style_args, quoting_style_descriptions, false},
     {"time-style", time_style_args, time_style_descriptions, true},

@@ -21,6 +21,7 @@
 #include "hard_locale.h"
 #include "human.h"
 #include "hyperlink.h"
+#include "icons.h"
 #include "long_format.h"
 #include "option_table.h"
 #include "quotearg.h"
@@ -400,6 +401,7 @@ const Option_action option_actions[] = {
     {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
     {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
     {HYPERLINK_OPTION, [](Decoding &d) { d.s.print_hyperlink = when_on("--hyperlink", optarg); }},
+    {ICONS_OPTION, [](Decoding &d) { d.s.print_icons = when_on("--icons", optarg); }},
     {INDICATOR_STYLE_OPTION,
      [](Decoding &d) {
          d.s.indicator_style =
@@ -557,8 +559,8 @@ void complete_settings(Settings &s) {
     s.format_needs_stat = s.sort_type == sort_time || s.sort_type == sort_size ||
                           s.format == long_format || s.print_scontext || s.print_block_size;
     s.format_needs_type =
-        !s.format_needs_stat &&
-        (s.recursive || s.print_with_color || s.indicator_style != none || s.directories_first);
+        !s.format_needs_stat && (s.recursive || s.print_with_color || s.print_icons ||
+                                 s.indicator_style != none || s.directories_first);
 }
 
 }  // namespace
@@ -567,6 +569,7 @@ int set_up_settings(int argc, char **argv) {
     Settings s;
     const int first_operand = decode_switches(argc, argv, s);
     start_color(s);
+    start_icons(s);
     complete_settings(s);
     install_settings(std::move(s));
     if (settings.print_hyperlink) init_hyperlinks();

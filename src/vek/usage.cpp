@@ -68,6 +68,9 @@ const char *const help_text[] = {
     N_("      --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN\n"
        "                               defaults to 'always' or can be 'never' or\n"
        "                               'auto'\n"),
+    N_("      --icons[=WHEN]         show an icon before each entry name.  WHEN\n"
+       "                               defaults to 'always' or can be 'never' or\n"
+       "                               'auto'; VEK_ICONS and VEK_ICON_THEME choose them\n"),
     N_("      --indicator-style=WORD  append indicator with style WORD to entry names:\n"
        "                               none (default), slash (-p),\n"
        "                               file-type (--file-type), classify (-F)\n"
