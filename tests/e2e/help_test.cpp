@@ -55,6 +55,9 @@ Mandatory arguments to long options are mandatory for short options too.
       --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN
                                defaults to 'always' or can be 'never' or
                                'auto'
+      --icons[=WHEN]         show an icon before each entry name.  WHEN
+                               defaults to 'always' or can be 'never' or
+                               'auto'; VEK_ICONS and VEK_ICON_THEME choose them
       --indicator-style=WORD  append indicator with style WORD to entry names:
                                none (default), slash (-p),
                                file-type (--file-type), classify (-F)
