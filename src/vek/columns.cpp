@@ -70,7 +70,7 @@ std::size_t print_file_name_and_frills(const Column_widths &w, const Link_direct
         put_frill(blocks, text_width(blocks), w.block_size_width);
     }
     if (s.print_scontext) put_frill(f->scontext, 1, w.scontext_width);
-    put_counted(drawing);
+    if (!drawing.empty()) put_counted(drawing);
 
     std::size_t width =
         print_name_with_quoting(links, f, false, nullptr, start_col + drawing_width);

@@ -106,11 +106,13 @@ std::string icon_text(const Icon_set &set) {
 Indicator_table icon_table{};
 color_ext_type *icon_rules = nullptr;
 Suffix_index icon_suffixes;
+// The decoded strings of the set and of VEK_ICONS, for the whole run.
+char *icon_buffers[2] = {};
 
-// Parses TEXT onto the table and rules; the decoded strings live for the run.
-bool parse_icons(const char *text) {
-    char *buf = xstrdup(text);
-    return parse_color_value(text, buf, icon_table, &icon_rules);
+// Parses TEXT onto the table and rules, decoding into buffer I.
+bool parse_icons(const char *text, int i) {
+    icon_buffers[i] = xstrdup(text);
+    return parse_color_value(text, icon_buffers[i], icon_table, &icon_rules);
 }
 
 bool nonempty(const bin_str *s) {
@@ -131,11 +133,17 @@ void start_icons(Settings &s) {
     if (theme && *theme && !patched && strcmp(theme, "default") != 0)
         error(0, 0, translate("ignoring invalid value of environment variable VEK_ICON_THEME: %s"),
               quotearg(theme));
-    if (!parse_icons(icon_text(patched ? nerd : emoji).c_str())) abort();
+    if (!parse_icons(icon_text(patched ? nerd : emoji).c_str(), 0)) abort();
 
     if (const char *p = getenv("VEK_ICONS"); p && *p) {
-        if (!parse_icons(p)) {
+        // No slot is left pointing into a released buffer.
+        const Indicator_table saved = icon_table;
+        if (!parse_icons(p, 1)) {
+            icon_table = saved;
             error(0, 0, "%s", translate("unparsable value for VEK_ICONS environment variable"));
+            free_color_ext_list(&icon_rules);
+            free(icon_buffers[1]);
+            icon_buffers[1] = nullptr;
             s.print_icons = false;
             return;
         }

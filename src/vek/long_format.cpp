@@ -543,7 +543,7 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     if (put_name_columns(line, c, f)) start = line.length();
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
-    line.put(drawing);
+    if (!drawing.empty()) line.put(drawing);
     line.flush();
     put_name_and_target<Names>(out, c, line.length() - drawing.size() + drawing_width - start, f);
 }
