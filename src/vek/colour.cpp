@@ -169,7 +169,12 @@ indicator_no slot_for_type(Filetype type) {
 }
 
 const bin_str *suffix_rule(const Suffix_index &x, const char *name) {
-    if (x.rules.empty()) return nullptr;
+    const std::size_t i = suffix_rule_index(x, name);
+    return i == SIZE_MAX ? nullptr : &x.rules[i]->seq;
+}
+
+std::size_t suffix_rule_index(const Suffix_index &x, const char *name) {
+    if (x.rules.empty()) return SIZE_MAX;
     const std::size_t len = strlen(name);
     std::size_t best = x.first_empty;
     if (len != 0)
@@ -181,7 +186,7 @@ const bin_str *suffix_rule(const Suffix_index &x, const char *name) {
                 break;
             }
         }
-    return best == SIZE_MAX ? nullptr : &x.rules[best]->seq;
+    return best;
 }
 
 void build_suffix_index(Suffix_index &x, const color_ext_type *list) {

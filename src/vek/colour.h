@@ -45,6 +45,8 @@ struct Suffix_index {
 void build_suffix_index(Suffix_index &x, const color_ext_type *list);
 // The value of the newest rule of X matching NAME, or null.
 const bin_str *suffix_rule(const Suffix_index &x, const char *name);
+// The position of that rule in X.rules, or SIZE_MAX.
+std::size_t suffix_rule_index(const Suffix_index &x, const char *name);
 
 // The table in force, read-only once start-up is over.
 extern const std::array<bin_str, n_indicators> &color_indicator;

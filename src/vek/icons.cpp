@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "colour.h"
 #include "entry_table.h"
@@ -109,6 +110,32 @@ Suffix_index icon_suffixes;
 // The decoded strings of the set and of VEK_ICONS, for the whole run.
 char *icon_buffers[2] = {};
 
+// An icon and the columns it takes with its space, measured once.
+struct Icon {
+    const bin_str *text = nullptr;  // null for none
+    std::size_t columns = 0;
+};
+Icon slot_icons[n_indicators];
+std::vector<Icon> rule_icons;  // indexed like icon_suffixes.rules
+
+Icon measured(const bin_str *text) {
+    if (!text || !text->string || text->len == 0) return {};
+    const int width = mbsnwidth(text->string, text->len, 0);
+    return {text, (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
+}
+
+Icon find_icon(const fileinfo *f) {
+    indicator_no slot =
+        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
+    // Links' targets are examined when orphans have an icon.
+    if (slot == C_LINK && !f->linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
+    if (slot == C_ORPHAN && !has_icon(C_ORPHAN)) slot = C_LINK;
+    if (slot == C_FILE)
+        if (const std::size_t i = suffix_rule_index(icon_suffixes, f->name); i != SIZE_MAX)
+            return rule_icons[i];
+    return slot_icons[slot];
+}
+
 // Parses TEXT onto the table and rules, decoding into buffer I.
 bool parse_icons(const char *text, int i) {
     icon_buffers[i] = xstrdup(text);
@@ -149,6 +176,10 @@ void start_icons(Settings &s) {
         }
     }
     build_suffix_index(icon_suffixes, icon_rules);
+    for (std::size_t slot = 0; slot < n_indicators; slot++)
+        slot_icons[slot] = measured(&icon_table[slot]);
+    for (const color_ext_type *rule : icon_suffixes.rules)
+        rule_icons.push_back(measured(&rule->seq));
 }
 
 bool has_icon(indicator_no slot) {
@@ -156,33 +187,20 @@ bool has_icon(indicator_no slot) {
 }
 
 const bin_str *icon_of(const fileinfo *f) {
-    indicator_no slot =
-        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
-    // Links' targets are examined when orphans have an icon.
-    if (slot == C_LINK && !f->linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
-    if (slot == C_ORPHAN && !has_icon(C_ORPHAN)) slot = C_LINK;
-    if (slot == C_FILE)
-        if (const bin_str *by_suffix = suffix_rule(icon_suffixes, f->name))
-            return nonempty(by_suffix) ? by_suffix : nullptr;
-    return has_icon(slot) ? &icon_table[slot] : nullptr;
+    return find_icon(f).text;
 }
 
 std::size_t icon_columns(const fileinfo *f) {
-    if (!settings.print_icons) return 0;
-    const bin_str *icon = icon_of(f);
-    if (!icon) return 0;
-    const int width = mbsnwidth(icon->string, icon->len, 0);
-    return (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1;
+    return settings.print_icons ? find_icon(f).columns : 0;
 }
 
 std::size_t put_icon(Text_sink &out, const fileinfo *f) {
     if (!settings.print_icons) return 0;
-    const bin_str *icon = icon_of(f);
-    if (!icon) return 0;
-    out.put(icon->string, icon->len);
+    const Icon icon = find_icon(f);
+    if (!icon.text) return 0;
+    out.put(icon.text->string, icon.text->len);
     out.put(' ');
-    const int width = mbsnwidth(icon->string, icon->len, 0);
-    return (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1;
+    return icon.columns;
 }
 
 }  // namespace vek
