@@ -15,22 +15,24 @@
 
 namespace vek {
 
-// What an option takes.  Every kind but none and optional_keyword requires
-// an argument.
+// What an option takes.  Every kind but none and the optional ones
+// requires an argument.
 enum class Argument {
     none,
     keyword,           // one of the row's keywords, or an unambiguous abbreviation
     optional_keyword,  // the same, only after "=", or nothing
     count,             // a number, such as a width in columns
+    optional_count,    // a positive decimal number, only after "=", or nothing
     size,              // a size with an optional unit
     pattern,           // a shell pattern
     time_style,        // a keyword, with "posix-" before it or not, or +FORMAT
 };
 
 constexpr int getopt_argument(Argument kind) {
-    return kind == Argument::none               ? no_argument
-           : kind == Argument::optional_keyword ? optional_argument
-                                                : required_argument;
+    return kind == Argument::none ? no_argument
+           : kind == Argument::optional_keyword || kind == Argument::optional_count
+               ? optional_argument
+               : required_argument;
 }
 
 // The words of a keyword argument (null-terminated, as the keyword lookup

@@ -55,53 +55,15 @@ bool equal(const bin_str &s, const char *text, std::size_t len) {
     return s.len == len && s.string && memcmp(s.string, text, len) == 0;
 }
 
-// The suffix rules indexed by the last byte of their suffix, so that a name
-// is compared only with the rules that can match it. Positions count from
-// the newest rule, which wins among several that match.
-struct Suffix_index {
-    std::vector<const color_ext_type *> rules;  // newest first
-    std::vector<std::size_t> by_last_byte[256];
-    std::size_t first_empty = SIZE_MAX;  // an empty suffix matches every name
-
-    // In place: a fresh index is too big for a small stack.
-    void clear() {
-        rules.clear();
-        for (std::vector<std::size_t> &list : by_last_byte)
-            list.clear();
-        first_empty = SIZE_MAX;
-    }
-};
 Suffix_index suffix_index;
 
 void build_suffix_index() {
-    Suffix_index &x = suffix_index;
-    x.clear();
-    for (const color_ext_type *e = color_ext_list; e; e = e->next) {
-        const std::size_t i = x.rules.size();
-        x.rules.push_back(e);
-        if (e->ext.len == 0)
-            x.first_empty = std::min(x.first_empty, i);
-        else
-            x.by_last_byte[static_cast<unsigned char>(e->ext.string[e->ext.len - 1])].push_back(i);
-    }
+    build_suffix_index(suffix_index, color_ext_list);
 }
 
 // The sequence of the newest suffix rule matching NAME, or null.
 const bin_str *suffix_sequence(const char *name) {
-    const Suffix_index &x = suffix_index;
-    if (x.rules.empty()) return nullptr;
-    const std::size_t len = strlen(name);
-    std::size_t best = x.first_empty;
-    if (len != 0)
-        for (std::size_t i : x.by_last_byte[static_cast<unsigned char>(name[len - 1])]) {
-            if (best <= i) break;
-            const bin_str &ext = x.rules[i]->ext;
-            if (ext.len <= len && memcmp(name + len - ext.len, ext.string, ext.len) == 0) {
-                best = i;
-                break;
-            }
-        }
-    return best == SIZE_MAX ? nullptr : &x.rules[best]->seq;
+    return suffix_rule(suffix_index, name);
 }
 
 // One control sequence: the left marker, SEQ and the right marker.
@@ -174,24 +136,24 @@ void parse_vek_color(Settings &s) {
     if (equal(indicator_table[C_LINK], "target", 6)) s.color_symlink_as_referent = true;
 }
 
-// The slot of a file with status, by its MODE; the entry's own link count
-// counts even when the mode is its target's.
-indicator_no slot_for_mode(const fileinfo *f, mode_t mode) {
+}  // namespace
+
+indicator_no slot_for_mode(const fileinfo *f, mode_t mode, bool (*configured)(indicator_no)) {
     if (S_ISREG(mode)) {
-        if ((mode & S_ISUID) && is_colored(C_SETUID)) return C_SETUID;
-        if ((mode & S_ISGID) && is_colored(C_SETGID)) return C_SETGID;
-        if (is_colored(C_CAP) && f->has_capability) return C_CAP;
-        if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) && is_colored(C_EXEC)) return C_EXEC;
-        if (f->stat->st_nlink > 1 && is_colored(C_MULTIHARDLINK)) return C_MULTIHARDLINK;
+        if ((mode & S_ISUID) && configured(C_SETUID)) return C_SETUID;
+        if ((mode & S_ISGID) && configured(C_SETGID)) return C_SETGID;
+        if (configured(C_CAP) && f->has_capability) return C_CAP;
+        if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) && configured(C_EXEC)) return C_EXEC;
+        if (f->stat->st_nlink > 1 && configured(C_MULTIHARDLINK)) return C_MULTIHARDLINK;
         return C_FILE;
     }
     if (S_ISDIR(mode)) {
         const bool sticky = mode & S_ISVTX;
         const bool other_writable = mode & S_IWOTH;
-        if (sticky && other_writable && is_colored(C_STICKY_OTHER_WRITABLE))
+        if (sticky && other_writable && configured(C_STICKY_OTHER_WRITABLE))
             return C_STICKY_OTHER_WRITABLE;
-        if (other_writable && is_colored(C_OTHER_WRITABLE)) return C_OTHER_WRITABLE;
-        if (sticky && is_colored(C_STICKY)) return C_STICKY;
+        if (other_writable && configured(C_OTHER_WRITABLE)) return C_OTHER_WRITABLE;
+        if (sticky && configured(C_STICKY)) return C_STICKY;
         return C_DIR;
     }
     if (S_ISLNK(mode)) return C_LINK;
@@ -202,7 +164,42 @@ indicator_no slot_for_mode(const fileinfo *f, mode_t mode) {
     return C_ORPHAN;  // also a mode of 0: a target that was not found
 }
 
-}  // namespace
+indicator_no slot_for_type(Filetype type) {
+    return filetype_indicator[static_cast<int>(type)];
+}
+
+const bin_str *suffix_rule(const Suffix_index &x, const char *name) {
+    const std::size_t i = suffix_rule_index(x, name);
+    return i == SIZE_MAX ? nullptr : &x.rules[i]->seq;
+}
+
+std::size_t suffix_rule_index(const Suffix_index &x, const char *name) {
+    if (x.rules.empty()) return SIZE_MAX;
+    const std::size_t len = strlen(name);
+    std::size_t best = x.first_empty;
+    if (len != 0)
+        for (std::size_t i : x.by_last_byte[static_cast<unsigned char>(name[len - 1])]) {
+            if (best <= i) break;
+            const bin_str &ext = x.rules[i]->ext;
+            if (ext.len <= len && memcmp(name + len - ext.len, ext.string, ext.len) == 0) {
+                best = i;
+                break;
+            }
+        }
+    return best;
+}
+
+void build_suffix_index(Suffix_index &x, const color_ext_type *list) {
+    x.clear();
+    for (const color_ext_type *e = list; e; e = e->next) {
+        const std::size_t i = x.rules.size();
+        x.rules.push_back(e);
+        if (e->ext.len == 0)
+            x.first_empty = std::min(x.first_empty, i);
+        else
+            x.by_last_byte[static_cast<unsigned char>(e->ext.string[e->ext.len - 1])].push_back(i);
+    }
+}
 
 const std::array<bin_str, n_indicators> &color_indicator = indicator_table;
 
@@ -249,13 +246,13 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     } else {
         const char *name = symlink_target ? f->linkname : f->name;
         if (!f->stat_ok)
-            type = filetype_indicator[static_cast<int>(f->filetype)];
+            type = slot_for_type(f->filetype);
         else if (symlink_target)
-            type = slot_for_mode(f, f->linkmode);
+            type = slot_for_mode(f, f->linkmode, is_colored);
         else
-            type = slot_for_mode(f, settings.color_symlink_as_referent && f->linkok
-                                        ? f->linkmode
-                                        : f->stat->st_mode);
+            type = slot_for_mode(
+                f, settings.color_symlink_as_referent && f->linkok ? f->linkmode : f->stat->st_mode,
+                is_colored);
 
         if (type == C_FILE) seq = suffix_sequence(name);
         if (type == C_LINK && !symlink_target && !f->linkok &&

@@ -4,8 +4,12 @@
 #pragma once
 #include <signal.h>
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "colour_value.h"
 
@@ -13,6 +17,36 @@ namespace vek {
 
 struct fileinfo;
 struct Settings;
+enum class Filetype : unsigned char;
+
+// The slot of a file with status, by its MODE, among those CONFIGURED says
+// are set; the entry's own link count counts even when the mode is its
+// target's. Icons are chosen by the same rules.
+indicator_no slot_for_mode(const fileinfo *f, mode_t mode, bool (*configured)(indicator_no));
+// The slot of an entry whose status is unknown, by its type from the directory.
+indicator_no slot_for_type(Filetype type);
+
+// Suffix rules indexed by the last byte of their suffix, so that a name is
+// compared only with the rules that can match it. Positions count from the
+// newest rule, which wins among several that match.
+struct Suffix_index {
+    std::vector<const color_ext_type *> rules;  // newest first
+    std::vector<std::size_t> by_last_byte[256];
+    std::size_t first_empty = SIZE_MAX;  // an empty suffix matches every name
+
+    // In place: a fresh index is too big for a small stack.
+    void clear() {
+        rules.clear();
+        for (std::vector<std::size_t> &list : by_last_byte)
+            list.clear();
+        first_empty = SIZE_MAX;
+    }
+};
+void build_suffix_index(Suffix_index &x, const color_ext_type *list);
+// The value of the newest rule of X matching NAME, or null.
+const bin_str *suffix_rule(const Suffix_index &x, const char *name);
+// The position of that rule in X.rules, or SIZE_MAX.
+std::size_t suffix_rule_index(const Suffix_index &x, const char *name);
 
 // The table in force, read-only once start-up is over.
 extern const std::array<bin_str, n_indicators> &color_indicator;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "colour.h"
 #include "column_layout.h"
 #include "entry_table.h"
+#include "icons.h"
 #include "line_end.h"
 #include "listing.h"
 #include "long_format.h"
@@ -15,6 +17,7 @@
 #include "names.h"
 #include "output.h"
 #include "positions.h"
+#include "printer.h"
 #include "settings.h"
 #include "tuning.h"
 
@@ -47,9 +50,13 @@ void put_frill(const char *text, int text_width, int width) {
     put_counted(' ');
 }
 
-std::size_t print_file_name_and_frills(const Listing &l, const fileinfo *f, std::size_t start_col) {
+// F's leading columns, lined up by W, then DRAWING (a tree's branches,
+// DRAWING_WIDTH columns wide) and the name in the directory LINKS names.
+std::size_t print_file_name_and_frills(const Column_widths &w, const Link_directory &links,
+                                       const fileinfo *f, std::size_t start_col,
+                                       std::string_view drawing = {},
+                                       std::size_t drawing_width = 0) {
     const Settings &s = settings;
-    const Column_widths &w = l.table.widths;
     char buf[frill_bufsize];
     set_normal_color();
 
@@ -63,8 +70,10 @@ std::size_t print_file_name_and_frills(const Listing &l, const fileinfo *f, std:
         put_frill(blocks, text_width(blocks), w.block_size_width);
     }
     if (s.print_scontext) put_frill(f->scontext, 1, w.scontext_width);
+    if (!drawing.empty()) put_counted(drawing);
 
-    std::size_t width = print_name_with_quoting(l.links, f, false, nullptr, start_col);
+    std::size_t width =
+        print_name_with_quoting(links, f, false, nullptr, start_col + drawing_width);
     if (s.indicator_style != Indicator_style::none)
         width += print_type_indicator(Text_sink::standard_output(), f->stat_ok, f->stat->st_mode,
                                       f->filetype);
@@ -89,7 +98,7 @@ std::size_t length_of_file_name_and_frills(const Column_widths &w, const fileinf
 
     std::size_t name_width;
     quote_name(nullptr, f->name, &s.filename_quoting_options, &name_width);
-    len += name_width;
+    len += icon_columns(f) + name_width;
 
     if (s.indicator_style != Indicator_style::none &&
         get_type_indicator(f->stat_ok, f->stat->st_mode, f->filetype))
@@ -131,7 +140,7 @@ void print_many_per_line(Listing &l) {
             const std::size_t max_name_length = col_arr[col++];
             // The same column of the next rows, a line's worth of entries on.
             prefetch_entry(t, filesno, 1);
-            print_file_name_and_frills(l, t.sorted_file[filesno], pos);
+            print_file_name_and_frills(l.table.widths, l.links, t.sorted_file[filesno], pos);
             filesno += rows;
             if (filesno >= cwd_n_used) break;
             indent(pos + name_length, pos + max_name_length);
@@ -152,7 +161,7 @@ void print_horizontal(Listing &l) {
 
     std::size_t name_length = entry_lengths[0];
     std::size_t max_name_length = col_arr[0];
-    print_file_name_and_frills(l, t.sorted_file[0], 0);
+    print_file_name_and_frills(l.table.widths, l.links, t.sorted_file[0], 0);
 
     for (std::size_t filesno = 1; filesno < cwd_n_used; ++filesno) {
         const std::size_t col = filesno % cols;
@@ -164,7 +173,7 @@ void print_horizontal(Listing &l) {
             pos += max_name_length;
         }
         prefetch_entry(t, filesno, prefetch_step);
-        print_file_name_and_frills(l, t.sorted_file[filesno], pos);
+        print_file_name_and_frills(l.table.widths, l.links, t.sorted_file[filesno], pos);
         name_length = entry_lengths[filesno];
         max_name_length = col_arr[col];
     }
@@ -192,7 +201,7 @@ void print_with_commas(const Listing &l) {
             put_counted(',');
             put_counted(separator);
         }
-        print_file_name_and_frills(l, f, pos);
+        print_file_name_and_frills(l.table.widths, l.links, f, pos);
         pos += len;
     }
     put_counted('\n');
@@ -214,7 +223,12 @@ void indent(std::size_t from, std::size_t to) {
 }
 
 void print_entry_line(const Listing &l, const fileinfo *f) {
-    print_file_name_and_frills(l, f, 0);
+    print_file_name_and_frills(l.table.widths, l.links, f, 0);
+    put_counted(line_end());
+}
+
+void print_tree_entry_line(const Tree_line &line, const Column_widths &widths) {
+    print_file_name_and_frills(widths, line.links, line.f, 0, line.drawing, line.drawing_width);
     put_counted(line_end());
 }
 

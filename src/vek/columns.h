@@ -7,7 +7,9 @@
 
 namespace vek {
 
+struct Column_widths;
 struct Listing;
+struct Tree_line;
 struct fileinfo;
 
 // The width of each entry with its frills, measured once per listing for
@@ -24,6 +26,10 @@ void print_horizontal(Listing &l);
 void print_with_commas(const Listing &l);
 // One entry and its line end, as the one-per-line format writes it.
 void print_entry_line(const Listing &l, const fileinfo *f);
+
+// One line of a tree: the entry's leading columns, lined up by WIDTHS,
+// its branches, its name and indicator, and the line end.
+void print_tree_entry_line(const Tree_line &line, const Column_widths &widths);
 
 // Writes blanks (tabs where they fit) from column FROM to column TO.
 void indent(std::size_t from, std::size_t to);

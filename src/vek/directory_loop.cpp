@@ -30,6 +30,7 @@
 #include "settings.h"
 #include "sorting.h"
 #include "translate.h"
+#include "tree.h"
 #include "tuning.h"
 #include "workers.h"
 #include "xalloc_die.h"
@@ -210,8 +211,8 @@ const dirent *next_listed_entry(DIR *dirp) {
 // it is read; other listings examine the entries when they are all read,
 // and before a reading error is reported, so that every report comes in
 // the order of the entries.
-std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool command_line_arg) {
-    Entry_table &table = l.table;
+std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const char *name,
+                              bool command_line_arg) {
     std::uintmax_t total_blocks = 0;
     // The git column is looked up for the table as a whole.
     const bool streaming = streams_entries(*l.printer) && !l.plan.git_state;
@@ -219,8 +220,7 @@ std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool comm
     Directory_scan scan(table, l.plan, fd, name, false);
     while (true) {
         const dirent *next = next_listed_entry(dirp);
-        if (next && l.plan.git_ignored && git_ignored(l, l.listed_directory, next->d_name))
-            continue;
+        if (next && l.plan.git_ignored && git_ignored(l, name, next->d_name)) continue;
         if (next) {
             scan.add(next->d_name, type_of_dirent(next));
             if (streaming) {
@@ -342,9 +342,10 @@ DIR *open_directory(Directory_stack &d, const char *name) {
 // Takes the entries of the directory NAME read in advance into TABLE, as
 // read_directory would have; returns their total allocated size in 512-byte
 // blocks.
-std::uintmax_t take_read_in_advance(Listing &l, Directory_read &read, const char *name) {
+std::uintmax_t take_read_in_advance(Listing &l, Entry_table &table, Directory_read &read,
+                                    const char *name) {
     std::uintmax_t total_blocks = 0;
-    Directory_scan scan(l.table, l.plan, -1, name, false);
+    Directory_scan scan(table, l.plan, -1, name, false);
     for (std::size_t i = 0; i < read.entries.size(); i++) {
         total_blocks += scan.add_examined(read.entries, i);
         process_signals();
@@ -356,7 +357,7 @@ std::uintmax_t take_read_in_advance(Listing &l, Directory_read &read, const char
 // under recursion queues its subdirectories.  READ is what was read of it
 // in advance, if anything; else it is read now.
 void print_dir(Listing &l, const char *name, const char *realname, bool command_line_arg,
-               Directory_read *read) {
+               std::size_t depth, Directory_read *read) {
     Directory_stack &d = l.dirs;
     Entry_table &table = l.table;
     Directory dir(read ? nullptr : open_directory(d, name));
@@ -372,17 +373,19 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
     if (settings.recursive || d.print_dir_name) l.printer->heading(l, name, realname);
 
     clear_files(table);
-    const std::uintmax_t total_blocks = read ? take_read_in_advance(l, *read, name)
-                                             : read_directory(l, dir.get(), name, command_line_arg);
+    const std::uintmax_t total_blocks =
+        read ? take_read_in_advance(l, table, *read, name)
+             : read_directory(l, table, dir.get(), name, command_line_arg);
     if (dir.get() && dir.close() != 0)
         file_failure(command_line_arg, translate("closing directory %s"), name);
 
     sort_files(table);
-    if (l.plan.git_state) take_git_states(l);
+    if (l.plan.git_state) take_git_states(l, table, l.listed_directory);
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
         if (d.active_dir_set) queue_directory(d, nullptr, name, false);
-        extract_dirs_from_files(l, name, command_line_arg);
+        if (lists_entries_at(depth + 1))
+            extract_dirs_from_files(l, name, command_line_arg, depth + 1);
     }
     l.printer->total(total_blocks);
     if (table.cwd_n_used != 0) l.printer->entries(l);
@@ -391,29 +394,44 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
 }  // namespace
 
 void queue_directory(Directory_stack &d, const char *name, const char *realname,
-                     bool command_line_arg) {
+                     bool command_line_arg, std::size_t depth) {
     pending p;
+    p.depth = depth;
     if (name) p.name = name;
     if (realname) p.realname = realname;
     p.command_line_arg = command_line_arg;
     d.pending_dirs.push_back(std::move(p));
 }
 
-void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg) {
-    Entry_table &table = l.table;
-    std::vector<fileinfo *> &v = table.sorted_file;
+bool lists_entries_at(std::size_t depth) {
+    return settings.tree_depth == 0 || depth < settings.tree_depth;
+}
+
+bool is_entered(const fileinfo *f, bool in_directory) {
+    return is_directory(f) && !(in_directory && dot_or_dotdot(last_component(f->name)));
+}
+
+void push_subdirectories(Directory_stack &d, const Entry_table &table, const char *dirname,
+                         bool command_line_arg, std::size_t depth) {
+    const std::vector<fileinfo *> &v = table.sorted_file;
     for (std::size_t i = table.cwd_n_used; i-- != 0;) {
         const fileinfo *f = v[i];
-        if (!is_directory(f)) continue;
-        if (dirname && dot_or_dotdot(last_component(f->name))) continue;
+        if (!is_entered(f, dirname)) continue;
         if (!dirname || f->name[0] == '/') {
-            queue_directory(l.dirs, f->name, f->linkname, command_line_arg);
+            queue_directory(d, f->name, f->linkname, command_line_arg, depth);
         } else {
             char *name = file_name_concat(dirname, f->name, nullptr);
-            queue_directory(l.dirs, name, f->linkname, command_line_arg);
+            queue_directory(d, name, f->linkname, command_line_arg, depth);
             free(name);
         }
     }
+}
+
+void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg,
+                             std::size_t depth) {
+    Entry_table &table = l.table;
+    std::vector<fileinfo *> &v = table.sorted_file;
+    push_subdirectories(l.dirs, table, dirname, command_line_arg, depth);
 
     std::size_t j = 0;
     for (std::size_t i = 0; i < table.cwd_n_used; i++) {
@@ -422,6 +440,37 @@ void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_
         j += f->filetype != Filetype::arg_directory;
     }
     table.cwd_n_used = j;
+}
+
+void offer_next(Listing &l) {
+    if (l.dirs.reading_in_advance) offer_next_directories(l.dirs, l.plan);
+}
+
+bool read_listed_directory(Listing &l, pending &p, Entry_table &table) {
+    Directory_stack &d = l.dirs;
+    Directory_read *read = read_of(p);
+    const char *name = p.name->c_str();
+    Directory dir(read ? nullptr : open_directory(d, name));
+    if (!read && !dir.get()) {
+        file_failure(p.command_line_arg, translate("cannot open directory %s"), name);
+        return false;
+    }
+    if (!(read ? enter_identified(d, read->st_dev, read->st_ino, name)
+               : enter_directory(d, dir.get(), name, p.command_line_arg)))
+        return false;
+    if (read)
+        take_read_in_advance(l, table, *read, name);
+    else
+        read_directory(l, table, dir.get(), name, p.command_line_arg);
+    if (dir.get() && dir.close() != 0)
+        file_failure(p.command_line_arg, translate("closing directory %s"), name);
+    sort_files(table);
+    if (l.plan.git_state) take_git_states(l, table, *p.name);
+    return true;
+}
+
+void leave_directory(Directory_stack &d) {
+    forget_active_dir(d);
 }
 
 void init_loop_detection(Directory_stack &d) {
@@ -448,6 +497,10 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
     if (settings.recursive && settings.queries_in_flight > 1 &&
         settings.time_type != Time_type::time_atime && !l.plan.git_ignored)
         start_reading_in_advance(d);
+    if (l.printer->draws_trees()) {
+        list_trees(l);
+        return;
+    }
     while (!pending_dirs.empty()) {
         // A listing whose output is lost reads no further directory.
         if (ferror_unlocked(stdout)) stop_after_write_error();
@@ -459,7 +512,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         } else {
             print_dir(l, next.name ? next.name->c_str() : nullptr,
                       next.realname ? next.realname->c_str() : nullptr, next.command_line_arg,
-                      read_of(next));
+                      next.depth, read_of(next));
             d.print_dir_name = true;
         }
     }

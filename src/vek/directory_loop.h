@@ -25,6 +25,7 @@ struct pending {
     std::optional<std::string> name;
     std::optional<std::string> realname;  // shown in the heading instead of name
     bool command_line_arg;
+    std::size_t depth = 0;  // levels below its operand
     // Read in advance: the job reading the directory and what it read.
     Worker_pool::Ticket ticket;
     std::shared_ptr<Directory_read> read;
@@ -62,14 +63,38 @@ void end_loop_detection(Directory_stack &d);
 // Pushes a directory to list; a null NAME marks the end of REALNAME's
 // subdirectories for the loop detection.
 void queue_directory(Directory_stack &d, const char *name, const char *realname,
-                     bool command_line_arg);
+                     bool command_line_arg, std::size_t depth = 0);
 
 // Pushes the directories of L's sorted table, last first, so that the
 // stack lists them in order, then drops the command-line directories
 // (arg_directory) from the display order.  DIRNAME is null at the
 // command-line level, else the directory just read: its "." and ".." are
 // not pushed, and the others are named through it.
-void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg);
+// DEPTH is that of the directories pushed.
+void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_arg,
+                             std::size_t depth = 0);
+
+// Whether a directory DEPTH levels below its operand has its entries
+// listed, as --tree's depth says.
+bool lists_entries_at(std::size_t depth);
+// Whether F, an entry of a directory (IN_DIRECTORY) or an operand, is a
+// directory that recursion enters: "." and ".." read from a directory are
+// not.
+bool is_entered(const fileinfo *f, bool in_directory);
+// Pushes the directories of TABLE's sorted entries read from DIRNAME, last
+// first, at DEPTH.
+void push_subdirectories(Directory_stack &d, const Entry_table &table, const char *dirname,
+                         bool command_line_arg, std::size_t depth);
+
+// For the tree walk: offers the workers the next directories to be read
+// when reading in advance.
+void offer_next(Listing &l);
+// Reads the pending directory P into TABLE, sorted, as the listing of P
+// would, reporting what fails; false when it is not listed (it cannot be
+// opened, or it is being listed higher up). Otherwise the directory is
+// entered, and leave_directory must follow once its entries are done.
+bool read_listed_directory(Listing &l, pending &p, Entry_table &table);
+void leave_directory(Directory_stack &d);
 
 // Lists every pending directory.  CMDLINE_PRINTED says whether entries were
 // printed at the command-line level; N_FILES is the number of operands.

@@ -1,6 +1,7 @@
 #include "examination_plan.h"
 
 #include "colour.h"
+#include "icons.h"
 #include "settings.h"
 
 namespace vek {
@@ -11,28 +12,35 @@ Examination_plan make_examination_plan(const Settings &s) {
     // JSON objects carry every field of the long format, the birth time and
     // the link's target type, and so report what the long format would.
     const bool long_fields = long_format || s.json;
+    // Icons tell the kinds apart that their set has icons for; orphans need
+    // the links' targets.
+    const bool icons = s.print_icons;
+    const bool icon_targets = icons && has_icon(C_ORPHAN);
     Examination_plan p;
     p.status_of_every_entry = s.format_needs_stat || s.json;
     p.status_of_directories =
-        s.print_with_color && (is_colored(C_OTHER_WRITABLE) || is_colored(C_STICKY) ||
-                               is_colored(C_STICKY_OTHER_WRITABLE));
+        (s.print_with_color && (is_colored(C_OTHER_WRITABLE) || is_colored(C_STICKY) ||
+                                is_colored(C_STICKY_OTHER_WRITABLE))) ||
+        (icons &&
+         (has_icon(C_OTHER_WRITABLE) || has_icon(C_STICKY) || has_icon(C_STICKY_OTHER_WRITABLE)));
     p.status_for_inode = s.print_inode;
     p.status_of_untyped = s.format_needs_type;
     p.status_of_links =
-        s.format_needs_type &&
-        (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent || s.check_symlink_color);
+        s.format_needs_type && (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent ||
+                                s.check_symlink_color || icon_targets);
     p.status_of_regular_files =
         s.format_needs_type &&
         (s.indicator_style == Indicator_style::classify ||
          (s.print_with_color && (is_colored(C_EXEC) || is_colored(C_SETUID) ||
-                                 is_colored(C_SETGID) || is_colored(C_CAP))));
+                                 is_colored(C_SETGID) || is_colored(C_CAP))) ||
+         (icons && (has_icon(C_EXEC) || has_icon(C_SETUID) || has_icon(C_SETGID))));
     p.birth_time = s.json;
     p.all_times = s.json;
     p.acl = long_fields;
-    p.link_target = long_fields || s.check_symlink_color;
+    p.link_target = long_fields || s.check_symlink_color || icon_targets;
     p.target_status = s.indicator_style == Indicator_style::file_type ||
                       s.indicator_style == Indicator_style::classify || s.check_symlink_color ||
-                      s.json;
+                      icon_targets || s.json;
     p.target_mode_of_operand_links = long_fields;
     p.git_state = s.git && long_fields;
     p.git_ignored = s.git_ignore;

@@ -456,6 +456,11 @@ class Json_printer final : public Printer {
     void total(std::uintmax_t) override {}
     void separator() override {}
     void end() override {}
+
+    // The objects of a tree are those of the recursive listing.
+    bool draws_trees() const override { return false; }
+    bool aligns_trees() const override { return false; }
+    void tree_line(Listing &, const Tree_line &, const Column_widths &) override {}
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ struct Listing {
     struct timespec current_time = {std::numeric_limits<time_t>::min(), -1};
 };
 
+// Makes TABLE keep what L's plan asks a table to keep beside its entries.
+void prepare_table(const Listing &l, Entry_table &table);
+
 // Makes DIRNAME ("" for the operands) the directory being listed.
 void set_listed_directory(Listing &l, const char *dirname);
 

@@ -19,6 +19,7 @@
 #include "gettime.h"
 #include "human.h"
 #include "hyperlink.h"
+#include "icons.h"
 #include "imaxtostr.h"
 #include "line_end.h"
 #include "listing.h"
@@ -463,11 +464,12 @@ struct Names_in_job {
     static std::size_t put(Text_sink &out, const Line_context &c, const fileinfo *f, bool target,
                            std::size_t) {
         const char *name = target ? f->linkname : f->name;
+        const std::size_t icon = target ? 0 : put_icon(out, f);
         const bool link =
             settings.print_hyperlink && !target && start_entry_link(out, c.links, name);
         const std::size_t len = quote_name(&out, name, &settings.filename_quoting_options, nullptr);
         if (link) end_link(out);
-        return len;
+        return icon + len;
     }
 };
 
@@ -530,10 +532,12 @@ std::size_t abmon_init() {
 namespace {
 
 // F's line, with NOW the clock as last read and WHEN_LOCAL F's stamp in
-// local time (null when local_stamp failed).
+// local time (null when local_stamp failed); a tree's branches, DRAWING,
+// DRAWING_WIDTH columns wide, come before the name.
 template <typename Names>
 void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
-                   const struct timespec &now, const struct tm *when_local) {
+                   const struct timespec &now, const struct tm *when_local,
+                   std::string_view drawing = {}, std::size_t drawing_width = 0) {
     Line line(out);
     if (settings.nimbe) line.put("  ");
     // The column the name starts in, as the clear-to-end-of-line rule of
@@ -548,17 +552,20 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
         line.put(std::string_view(c.git->git_state_of(f).xy, 2));
         line.put(' ');
     }
+    if (!drawing.empty()) line.put(drawing);
     line.flush();
-    put_name_and_target<Names>(out, c, line.length() - start, f);
+    put_name_and_target<Names>(out, c, line.length() - drawing.size() + drawing_width - start, f);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
 // by line.
-void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time) {
+void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time,
+                       std::string_view drawing = {}, std::size_t drawing_width = 0) {
     catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
     put_long_line<Names_on_main_thread>(Text_sink::standard_output(), c, f, current_time,
-                                        local_stamp(f, &when_local) ? &when_local : nullptr);
+                                        local_stamp(f, &when_local) ? &when_local : nullptr,
+                                        drawing, drawing_width);
 }
 
 bool uses_line_pipeline(std::size_t n) {
@@ -710,6 +717,14 @@ class Line_pipeline {
 };
 
 }  // namespace
+
+void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) {
+    const Line_context c{widths, line.table.id_names, time_width(), line.links,
+                         git_table(line.table)};
+    set_normal_color();
+    print_long_format(c, line.f, l.current_time, line.drawing, line.drawing_width);
+    put_counted(line_end());
+}
 
 void print_long_lines(Listing &l) {
     const Entry_table &t = l.table;

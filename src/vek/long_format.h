@@ -21,14 +21,23 @@ inline constexpr std::size_t frill_bufsize =
     std::max(LONGEST_HUMAN_READABLE + 1, INT_BUFSIZE_BOUND);
 
 struct Listing;
+struct Tree_line;
 
 // Writes the lines of the sorted entries of L's table, moving its clock as
 // the stamps need; those of a big table are formatted on the worker
 // threads (the same text as one by one).
 void print_long_lines(Listing &l);
 
+// One line of a tree, lined up by WIDTHS: the fields, the branches, then
+// the name and link target.
+void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths);
+
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);
+// One line of a tree, lined up by WIDTHS: the fields, the branches, then
+// the name and link target.
+void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths);
+
 // "?" when F has no status, else its allocated size in the units of the
 // block-size settings, built in BUF.
 const char *block_size_text(const fileinfo *f, char *buf);

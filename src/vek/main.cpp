@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
     }
 
     if (listing.git) start_git_states(listing);
-    if (listing.plan.git_state) take_git_states(listing);
+    if (listing.plan.git_state) take_git_states(listing, listing.table, listing.listed_directory);
 
     const bool cmdline_printed = table.cwd_n_used != 0;
     if (cmdline_printed) {

@@ -9,6 +9,7 @@
 
 #include "colour.h"
 #include "hyperlink.h"
+#include "icons.h"
 #include "mbswidth.h"
 #include "output.h"
 #include "settings.h"
@@ -166,6 +167,9 @@ std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo 
                                     std::size_t start_col) {
     Text_sink &out = Text_sink::standard_output();
     const char *name = symlink_target ? f->linkname : f->name;
+    // The icon comes before the link and the colour, which cover the name.
+    const std::size_t icon = symlink_target ? 0 : put_icon(out, f);
+    start_col += icon;
     // Colour goes inside the link.
     const bool link =
         settings.print_hyperlink && !symlink_target && start_entry_link(out, links, name);
@@ -184,7 +188,7 @@ std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo 
             put_indicator(&color_indicator[C_CLR_TO_EOL]);
     }
     if (link) end_link(out);
-    return len;
+    return icon + len;
 }
 
 char get_type_indicator(bool stat_ok, mode_t mode, Filetype type) {

@@ -27,7 +27,8 @@ std::size_t quote_name_simply(Text_sink *out, const char *name, const quoting_op
 
 // On the main thread: writes F's name (or its link target) to standard
 // output with colour and, under --hyperlink, as a link into LINKS,
-// recording its offsets on STACK when not null; returns its bytes.
+// recording its offsets on STACK when not null, after its icon under
+// --icons; returns its bytes, counting the icon's columns and space.
 std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo *f,
                                     bool symlink_target, nimbe_stack *stack, std::size_t start_col);
 

@@ -141,6 +141,11 @@ inline constexpr const char *const hyperlink_descriptions[] = {"always link name
                                                                "link names only on a terminal",
                                                                "link names only on a terminal",
                                                                "link names only on a terminal"};
+// --icons takes the words of --color.
+inline constexpr const char *const icons_descriptions[] = {
+    "always show icons",        "always show icons",        "always show icons",
+    "never show icons",         "never show icons",         "never show icons",
+    "icons only on a terminal", "icons only on a terminal", "icons only on a terminal"};
 
 inline constexpr const char *const indicator_style_args[] = {"none", "slash", "file-type",
                                                              "classify", nullptr};
@@ -178,6 +183,7 @@ static_assert(std::size(sort_descriptions) == std::size(sort_args) - 1);
 static_assert(std::size(time_descriptions) == std::size(time_args) - 1);
 static_assert(std::size(color_descriptions) == std::size(color_args) - 1);
 static_assert(std::size(hyperlink_descriptions) == std::size(color_args) - 1);
+static_assert(std::size(icons_descriptions) == std::size(color_args) - 1);
 static_assert(std::size(indicator_style_descriptions) == std::size(indicator_style_args) - 1);
 static_assert(std::size(quoting_style_descriptions) == std::size(quoting_style_args) - 1);
 static_assert(std::size(time_style_descriptions) == std::size(time_style_args) - 1);

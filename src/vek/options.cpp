@@ -21,6 +21,7 @@
 #include "hard_locale.h"
 #include "human.h"
 #include "hyperlink.h"
+#include "icons.h"
 #include "long_format.h"
 #include "option_table.h"
 #include "quotearg.h"
@@ -129,6 +130,20 @@ void apply_personality(Decoding &d) {
 bool parse_count(const char *text, std::size_t *result) {
     unsigned long value;
     if (xstrtoul(text, nullptr, 0, &value, nullptr) != LONGINT_OK || value > SIZE_MAX) return false;
+    *result = value;
+    return true;
+}
+
+// --tree's DEPTH: plain decimal digits, not 0; false otherwise.
+bool parse_depth(const char *text, std::size_t *result) {
+    std::size_t value = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p < '0' || '9' < *p) return false;
+        const auto digit = static_cast<std::size_t>(*p - '0');
+        if (value > (SIZE_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (value == 0) return false;
     *result = value;
     return true;
 }
@@ -413,6 +428,11 @@ constexpr Option rows[] = {
      help_end("      --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN\n"
               "                               defaults to 'always' or can be 'never' or\n"
               "                               'auto'\n")},
+    {"icons", 0, Argument::optional_keyword, {color_args, icons_descriptions},
+     [](Decoding &d, const char *arg) { d.s.print_icons = when_on("--icons", arg); },
+     help_end("      --icons[=WHEN]         show an icon before each entry name.  WHEN\n"
+              "                               defaults to 'always' or can be 'never' or\n"
+              "                               'auto'; VEK_ICONS and VEK_ICON_THEME choose them\n")},
     {"indicator-style", 0, Argument::keyword, {indicator_style_args, indicator_style_descriptions},
      [](Decoding &d, const char *arg) {
          d.s.indicator_style =
@@ -526,6 +546,15 @@ constexpr Option rows[] = {
              error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(arg));
      },
      help_end("  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8\n")},
+    {"tree", 0, Argument::optional_count, {},
+     [](Decoding &d, const char *arg) {
+         d.s.tree = true;
+         d.s.tree_depth = 0;
+         if (arg && !parse_depth(arg, &d.s.tree_depth))
+             error(VEK_FAILURE, 0, translate("invalid tree depth: %s"), quotearg(arg));
+     },
+     help_end("      --tree[=DEPTH]         list each directory as a tree of its entries,\n"
+              "                               DEPTH levels deep (no limit by default)\n")},
     {nullptr, 'u', Argument::none, {},
      [](Decoding &d, const char *) { d.s.time_type = time_atime; },
      help("  -u                         with -lt: sort by, and show, access time\n"
@@ -644,6 +673,13 @@ void derive_hyperlink_names(Decoding &d) {
     if (!d.quoting_style_specified && !d.qmark_specified) d.s.qmark_funny_chars = true;
 }
 
+// A tree lists one entry a line, or long lines, and walks the directories
+// as recursion does.
+void derive_tree(Settings &s) {
+    if (s.format != long_format) s.format = one_per_line;
+    s.recursive = true;
+}
+
 // -c and -u sort by their time stamp unless an order was asked for or the
 // long format shows the stamp.
 void derive_implied_time_sort(Decoding &d) {
@@ -719,6 +755,7 @@ int decode_switches(int argc, char **argv, Settings &s) {
         row->action(d, optarg);
     }
 
+    if (s.tree) derive_tree(s);
     if (s.zero_terminated) derive_zero_terminated(d);
     if (s.print_hyperlink) derive_hyperlink_names(d);
     derive_block_sizes(d);
@@ -747,8 +784,8 @@ void complete_settings(Settings &s) {
     s.format_needs_stat = s.sort_type == sort_time || s.sort_type == sort_size ||
                           s.format == long_format || s.print_scontext || s.print_block_size;
     s.format_needs_type =
-        !s.format_needs_stat &&
-        (s.recursive || s.print_with_color || s.indicator_style != none || s.directories_first);
+        !s.format_needs_stat && (s.recursive || s.print_with_color || s.print_icons ||
+                                 s.indicator_style != none || s.directories_first);
 }
 
 }  // namespace
@@ -757,6 +794,7 @@ int set_up_settings(int argc, char **argv) {
     Settings s;
     const int first_operand = decode_switches(argc, argv, s);
     start_color(s);
+    start_icons(s);
     complete_settings(s);
     install_settings(std::move(s));
     if (settings.print_hyperlink) init_hyperlinks();

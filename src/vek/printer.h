@@ -5,14 +5,29 @@
 // record) and the JSON printer are behind it, chosen in make_printer; what
 // tells the output forms apart is in them alone.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace vek {
 
+struct Column_widths;
+struct Entry_table;
+struct Link_directory;
 struct Listing;
 struct Settings;
 struct fileinfo;
+
+// One line of a tree: the entry F of TABLE, in the directory LINKS
+// names, after the branches DRAWING, which take DRAWING_WIDTH columns.
+struct Tree_line {
+    const Entry_table &table;
+    const Link_directory &links;
+    const fileinfo *f;
+    std::string_view drawing;
+    std::size_t drawing_width;
+};
 
 class Printer {
   public:
@@ -35,6 +50,17 @@ class Printer {
     virtual void separator() = 0;
     // After the listing.
     virtual void end() = 0;
+
+    // Whether directories are drawn as trees, one entry a line after its
+    // branches (else, under --tree, they are listed as under -R, within its
+    // depth).
+    virtual bool draws_trees() const = 0;
+    // Whether a tree's lines are lined up over the whole tree: it is then
+    // read whole before its first line, which the walk otherwise writes
+    // before it reads the tree.
+    virtual bool aligns_trees() const = 0;
+    // One line of a tree, lined up by WIDTHS.
+    virtual void tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) = 0;
 };
 
 // The text printer, or the JSON printer under --json.

@@ -68,6 +68,8 @@ struct Settings {
     bool print_with_color = false;
     bool check_symlink_color = false;
     bool print_inode = false;
+    // --icons: each entry's name follows its icon and a space.
+    bool print_icons = false;
     // --hyperlink: entry names are written as links to their files.
     bool print_hyperlink = false;
     // --zero: every output line ends with a NUL byte.
@@ -79,6 +81,10 @@ struct Settings {
     bool git_ignore = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
+    // --tree: each directory operand drawn as a tree, DEPTH levels below it
+    // (0: no limit); recursive is set with it.
+    bool tree = false;
+    std::size_t tree_depth = 0;
     bool immediate_dirs = false;
     bool directories_first = false;
     Ignore_mode ignore_mode = Ignore_mode::IGNORE_DEFAULT;

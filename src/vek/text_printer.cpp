@@ -76,6 +76,19 @@ class Text_printer final : public Printer {
         if (settings.nimbe) print_nimbe_trailer();
     }
 
+    bool draws_trees() const override { return settings.tree; }
+    // Leading columns line up over the whole tree.
+    bool aligns_trees() const override {
+        return settings.format == Format::long_format || settings.print_inode ||
+               settings.print_block_size || settings.print_scontext;
+    }
+    void tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) override {
+        if (settings.format == Format::long_format)
+            print_long_tree_line(l, line, widths);
+        else
+            print_tree_entry_line(line, widths);
+    }
+
   private:
     bool first_heading_ = true;
 };

@@ -103,4 +103,19 @@ void widen_columns_for_unknown(Column_widths &w) {
     if (s.print_scontext) w.scontext_width = std::max(w.scontext_width, 1);
 }
 
+void widen_to(Column_widths &w, const Column_widths &other) {
+    w.any_has_acl |= other.any_has_acl;
+    for (int Column_widths::*column :
+         {&Column_widths::inode_number_width, &Column_widths::block_size_width,
+          &Column_widths::nlink_width, &Column_widths::owner_width, &Column_widths::group_width,
+          &Column_widths::author_width, &Column_widths::scontext_width,
+          &Column_widths::major_device_number_width, &Column_widths::minor_device_number_width,
+          &Column_widths::file_size_width})
+        w.*column = std::max(w.*column, other.*column);
+    // A device's size column holds both of its numbers.
+    if (w.major_device_number_width != 0)
+        w.file_size_width = std::max(w.file_size_width,
+                                     w.major_device_number_width + 2 + w.minor_device_number_width);
+}
+
 }  // namespace vek

@@ -64,6 +64,10 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st);
 // column.
 void widen_columns_for_unknown(Column_widths &w);
 
+// Widens W to cover every column of OTHER (the widths of another table
+// whose lines line up with W's).
+void widen_to(Column_widths &w, const Column_widths &other);
+
 template <typename Id>
 Id_column Id_names::find(const Columns<Id> &columns, Id id) {
     const auto at = std::lower_bound(columns.begin(), columns.end(), id,

@@ -610,6 +610,7 @@ TEST(Chromset, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
             case Argument::keyword:
             case Argument::optional_keyword:
             case Argument::count:
+            case Argument::optional_count:
             case Argument::size:
             case Argument::pattern:
             case Argument::time_style:

@@ -59,6 +59,9 @@ Mandatory arguments to long options are mandatory for short options too.
       --hyperlink[=WHEN]     hyperlink entry names to their files.  WHEN
                                defaults to 'always' or can be 'never' or
                                'auto'
+      --icons[=WHEN]         show an icon before each entry name.  WHEN
+                               defaults to 'always' or can be 'never' or
+                               'auto'; VEK_ICONS and VEK_ICON_THEME choose them
       --indicator-style=WORD  append indicator with style WORD to entry names:
                                none (default), slash (-p),
                                file-type (--file-type), classify (-F)
@@ -103,6 +106,8 @@ Mandatory arguments to long options are mandatory for short options too.
                              takes effect only outside the POSIX locale
   -t                         sort by modification time, newest first
   -T, --tabsize=COLS         assume tab stops at each COLS instead of 8
+      --tree[=DEPTH]         list each directory as a tree of its entries,
+                               DEPTH levels deep (no limit by default)
   -u                         with -lt: sort by, and show, access time
                                with -l: show access time and sort by name
                                otherwise: sort by access time

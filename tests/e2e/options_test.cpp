@@ -872,6 +872,12 @@ TEST(OptionRows, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
                 invalid = {"x", "-5"};
                 bad_start = "vek: invalid ";
                 break;
+            case Argument::optional_count:
+                // Plain decimal digits, and not 0.
+                valid = {"3", "12"};
+                invalid = {"x", "0", "-5", "0x10", ""};
+                bad_start = "vek: invalid ";
+                break;
             case Argument::size:
                 valid = {"1K", "1000"};
                 invalid = {"x"};
@@ -884,7 +890,9 @@ TEST(OptionRows, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
         for (const std::string &word : valid) {
             words++;
             if (row.long_name) accepted({long_form + "=" + word});
-            if (row.argument == Argument::optional_keyword) continue;
+            if (row.argument == Argument::optional_keyword ||
+                row.argument == Argument::optional_count)
+                continue;
             for (const std::string &form : forms)
                 accepted({form, word});
         }
@@ -896,7 +904,8 @@ TEST(OptionRows, EveryRowAcceptsWhatItsKindAllowsAndRejectsTheRest) {
             if (row.long_name) rejected({long_form + "=" + word}, bad_status, start, bad_end);
             if (row.short_name) rejected({short_form, word}, bad_status, start, bad_end);
         }
-        if (row.argument == Argument::optional_keyword) {
+        if (row.argument == Argument::optional_keyword ||
+            row.argument == Argument::optional_count) {
             accepted({long_form});  // the argument may be left out
         } else {
             // The argument is required.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -219,8 +220,13 @@ TEST(OptionTable, GetoptSeesTheTablesItAlwaysSaw) {
     for (const struct option *o = long_options; o->name; o++)
         names.push_back(o->name);
     std::vector<std::string> expected(std::begin(earlier_names), std::end(earlier_names) - 2);
-    for (const char *name : {"hyperlink", "json", "zero", "help", "version", "git", "git-ignore"})
+    for (const char *name : {"hyperlink", "json", "zero", "help", "version"})
         expected.push_back(name);
+    // The options added since, in the order of their rows.
+    for (const Option &row : option_rows)
+        if (row.long_name && std::find(expected.begin(), expected.end(), row.long_name) ==
+                                 expected.end())
+            expected.push_back(row.long_name);
     EXPECT_EQ(expected, names);
 }
 
@@ -246,7 +252,7 @@ TEST(OptionTable, EveryRowDescribesItself) {
             << name;
     }
     EXPECT_TRUE(option_rows.back().help.ends_message);
-    EXPECT_EQ(26u, messages) << "the messages of the catalogues";
+    EXPECT_EQ(28u, messages) << "the messages of the catalogues";
 }
 
 }  // namespace
