@@ -372,5 +372,41 @@ TEST(GitOptions, KeptAbbreviationGroupsDirectoriesFirst) {
                    2}});
 }
 
+// A long tree shows the same column as the long listing of each directory,
+// and --git-ignore keeps what git ignores out of the tree.
+TEST(GitColumn, TreesShowTheColumnOfEachDirectory) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    const std::vector<std::string> common = {"--git", "--zero", "-N", "--time-style=+T"};
+    for (const char *dir : {"r", "r/deep"}) {
+        std::vector<std::string> flat = {"-l", dir}, tree = {"-l", "--tree=1", dir};
+        flat.insert(flat.end(), common.begin(), common.end());
+        tree.insert(tree.end(), common.begin(), common.end());
+        const std::map<std::string, std::string> expected =
+            columns_of(run(vek_in(fx).args(flat)).out);
+        const Result r = run(vek_in(fx).env("LC_ALL", "C").args(tree));
+        EXPECT_EQ(0, r.status) << r.err;
+        std::size_t lines = 0;
+        for (const std::string &line : split(r.out, '\0')) {
+            const std::size_t at = line.find(" T ");
+            // The state, a space, the branch ("|-- " or "`-- "), the name;
+            // the operand's own line has no branch.
+            if (at == std::string::npos || line.size() < at + 10 ||
+                (line.compare(at + 6, 4, "|-- ") != 0 && line.compare(at + 6, 4, "`-- ") != 0))
+                continue;
+            std::string name = line.substr(at + 10);
+            if (line[0] == 'l') name = name.substr(0, name.find(" -> "));
+            ASSERT_TRUE(expected.count(name)) << dir << ": " << escaped(line);
+            EXPECT_EQ(expected.at(name), line.substr(at + 3, 2)) << dir << "/" << escaped(name);
+            lines++;
+        }
+        EXPECT_EQ(expected.size(), lines) << dir;
+    }
+    const std::string kept = run(vek_in(fx).args({"--tree", "--git-ignore", "r"})).out;
+    EXPECT_EQ(std::string::npos, kept.find(" build\n")) << kept;
+    EXPECT_EQ(std::string::npos, kept.find(" x.o\n")) << kept;
+    EXPECT_NE(std::string::npos, kept.find(" staged\n")) << kept;
+}
+
 }  // namespace
 }  // namespace vek::e2e

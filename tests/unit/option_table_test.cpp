@@ -224,8 +224,8 @@ TEST(OptionTable, GetoptSeesTheTablesItAlwaysSaw) {
         expected.push_back(name);
     // The options added since, in the order of their rows.
     for (const Option &row : option_rows)
-        if (row.long_name && std::find(expected.begin(), expected.end(), row.long_name) ==
-                                 expected.end())
+        if (row.long_name &&
+            std::find(expected.begin(), expected.end(), row.long_name) == expected.end())
             expected.push_back(row.long_name);
     EXPECT_EQ(expected, names);
 }
