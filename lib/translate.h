@@ -14,4 +14,9 @@ inline const char *translate(const char *msgid) {
     return dcgettext(nullptr, msgid, LC_MESSAGES);
 }
 
+// The form of MSGID (singular) or PLURAL that the language uses for N.
+inline const char *translate_plural(const char *msgid, const char *plural, unsigned long n) {
+    return dcngettext(nullptr, msgid, plural, n, LC_MESSAGES);
+}
+
 }  // namespace vek

@@ -435,9 +435,10 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
     if (!cmdline_printed && n_files <= 1 && pending_dirs.size() == 1) d.print_dir_name = false;
 
     // Reading a directory may change its access time, which a listing of
-    // access times could show before its turn (through a link to it).
+    // access times could show before its turn (through a link to it). The
+    // totals kept under recursion are written while no job reads them.
     if (settings.recursive && settings.queries_in_flight > 1 &&
-        settings.time_type != Time_type::time_atime)
+        settings.time_type != Time_type::time_atime && !l.plan.keep_totals)
         start_reading_in_advance(d);
     while (!pending_dirs.empty()) {
         // A listing whose output is lost reads no further directory.

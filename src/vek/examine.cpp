@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 #include "areadlink_with_size.h"
 #include "basename.h"
@@ -24,6 +26,7 @@
 #include "filenamecat.h"
 #include "quotearg.h"
 #include "settings.h"
+#include "total_size.h"
 #include "translate.h"
 #include "tuning.h"
 #include "wait_gauge.h"
@@ -205,9 +208,83 @@ struct Probe {
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
     struct timespec btime = {0, -1};  // the birth time, when asked; tv_nsec -1: unknown
+    // The extended attributes' names, each NUL-terminated, and their sizes.
+    std::vector<char> xattr_names;
+    std::vector<std::size_t> xattr_sizes;
+    int xattr_errno = 0;         // why they could not be read
+    Total_walk *walk = nullptr;  // what was found below a directory, when walked
 };
 
 namespace {
+
+// The extended attributes of the entry at AT (JOINED being its path), of
+// the link itself when its status is the link's, into P; none where the
+// file system has none.
+void query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
+    std::string spare;
+    const char *path = at.fd == AT_FDCWD ? at.file : acl_query_path(at, joined.get(), spare);
+    const bool link = S_ISLNK(p.st.st_mode);
+    ssize_t n;
+    for (;;) {
+        n = link ? llistxattr(path, nullptr, 0) : listxattr(path, nullptr, 0);
+        if (n <= 0) break;
+        p.xattr_names.resize(static_cast<std::size_t>(n));
+        n = link ? llistxattr(path, p.xattr_names.data(), p.xattr_names.size())
+                 : listxattr(path, p.xattr_names.data(), p.xattr_names.size());
+        // The list grew since its size was asked: ask again.
+        if (n >= 0 || errno != ERANGE) break;
+    }
+    if (n < 0) {
+        if (!errno_unsupported(errno)) p.xattr_errno = errno;
+        p.xattr_names.clear();
+        return;
+    }
+    p.xattr_names.resize(static_cast<std::size_t>(n));
+    // The names in byte order, without the access lists, which the ACL
+    // marker shows.
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < p.xattr_names.size();) {
+        const std::string_view name(p.xattr_names.data() + i);
+        i += name.size() + 1;
+        if (name != "system.posix_acl_access" && name != "system.posix_acl_default")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<char> sorted;
+    for (const std::string_view name : names) {
+        const ssize_t size = link ? lgetxattr(path, name.data(), nullptr, 0)
+                                  : getxattr(path, name.data(), nullptr, 0);
+        if (size < 0) {
+            p.xattr_errno = errno;
+            p.xattr_names.clear();
+            p.xattr_sizes.clear();
+            return;
+        }
+        sorted.insert(sorted.end(), name.begin(), name.end());
+        sorted.push_back('\0');
+        p.xattr_sizes.push_back(static_cast<std::size_t>(size));
+    }
+    p.xattr_names.swap(sorted);
+}
+
+// The size and blocks of P's directory at AT (JOINED being its path) and
+// of all below it, into its status: as kept from an earlier walk, or walked.
+void total_below(const Examination_plan &plan, const Location &at, Joined_name &joined, Probe &p) {
+    std::uintmax_t size, blocks;
+    if (!plan.keep_totals || !find_total(p.st.st_dev, p.st.st_ino, &size, &blocks)) {
+        p.walk = new Total_walk;
+        if (!walk_total(at.fd, at.file, p.st, joined.get(), plan.keep_totals, *p.walk)) {
+            delete p.walk;
+            p.walk = nullptr;
+            return;
+        }
+        size = p.walk->size;
+        blocks = p.walk->blocks;
+    }
+    constexpr auto most = static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max());
+    p.st.st_size = static_cast<off_t>(std::min(size, most));
+    p.st.st_blocks = static_cast<blkcnt_t>(std::min(blocks, most));
+}
 
 // The system calls PLAN asks for of one entry at AT (JOINED being its
 // path): its status, its ACL, its link target and the target's status.
@@ -223,6 +300,10 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
                                    acl_query_path(at, joined.get(), spare), p.st);
         p.acl_errno = errno;
     }
+    if (plan.xattrs) query_xattrs(at, joined, p);
+    // A command-line directory is listed, not shown as an entry, unless -d.
+    if (plan.total_size && S_ISDIR(p.st.st_mode) && (!command_line_arg || settings.immediate_dirs))
+        total_below(plan, at, joined, p);
     if (!S_ISLNK(p.st.st_mode) || !plan.link_target) return;
 
     p.link_read = true;
@@ -276,6 +357,38 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
+// Reports what could not be examined below a directory whose total WALK
+// found, as the listing of each would have; keeps the totals found, for
+// later listings, ST being the directory's status.
+void report_walk(const Total_walk &walk, const struct stat &st) {
+    for (const Total_problem &problem : walk.problems) {
+        errno = problem.err;
+        const char *message =
+            problem.kind == Total_problem::cannot_open     ? "cannot open directory %s"
+            : problem.kind == Total_problem::cannot_access ? "cannot access %s"
+                                                           : "reading directory %s";
+        file_failure(false, translate(message), problem.path.c_str());
+    }
+    if (!examination_plan().keep_totals) return;
+    for (const Directory_total &total : walk.below)
+        keep_total(total);
+    keep_total({st.st_dev, st.st_ino, walk.size, walk.blocks});
+}
+
+// The extended attributes P found, in TABLE's arenas.
+const Xattr_list *keep_xattrs(Entry_table &table, const Probe &p) {
+    const std::size_t n = p.xattr_sizes.size();
+    auto *items = static_cast<Xattr *>(table.statuses.allocate(n * sizeof(Xattr), alignof(Xattr)));
+    const char *name = p.xattr_names.data();
+    for (std::size_t i = 0; i < n; i++) {
+        items[i] = {table.names.copy(name), p.xattr_sizes[i]};
+        name += strlen(name) + 1;
+    }
+    Xattr_list *list = table.statuses.make<Xattr_list>();
+    *list = {n, items};
+    return list;
+}
+
 // F's slot of the time stamps the table keeps, when it keeps them.
 Status_times *times_slot(Entry_table &table, const fileinfo *f) {
     if (table.times.empty()) return nullptr;
@@ -305,6 +418,22 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         if (p.acl < 0) {
             flush_stdout();
             error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
+        }
+    }
+
+    if (p.walk) {
+        report_walk(*p.walk, p.st);
+        delete p.walk;
+        p.walk = nullptr;
+    }
+
+    if (plan.xattrs) {
+        if (p.xattr_errno) {
+            errno = p.xattr_errno;
+            file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
+        } else if (!p.xattr_sizes.empty()) {
+            f->xattrs = keep_xattrs(table, p);
+            table.widths.any_has_xattrs = true;
         }
     }
 
@@ -460,8 +589,9 @@ unsigned Directory_scan::width() {
 }
 
 std::size_t Directory_scan::task_size() {
-    // Queries that wait are in flight one an entry.
-    return waits() ? 1 : tuning::probe_task_size;
+    // Queries that wait are in flight one an entry, and so are the walks
+    // below directories, which may each take long.
+    return waits() || plan_.total_size ? 1 : tuning::probe_task_size;
 }
 
 Directory_scan::~Directory_scan() {
@@ -533,7 +663,8 @@ std::uintmax_t Directory_scan::finish() {
     take_in_flight();
     const std::size_t n = pending_.size();
     // Where the queries wait, any two are worth having in flight at once.
-    bool shared = n >= tuning::parallel_status_threshold || (n > 1 && waits());
+    bool shared =
+        n >= tuning::parallel_status_threshold || (n > 1 && (waits() || plan_.total_size));
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> &names = part_names_;
     std::vector<Probe> &probes = part_probes_;
@@ -571,8 +702,10 @@ std::uintmax_t Directory_scan::finish() {
 Examined_entries::Examined_entries() = default;
 
 Examined_entries::~Examined_entries() {
-    for (Probe &p : probes_)
+    for (Probe &p : probes_) {
         free(p.target);
+        delete p.walk;
+    }
 }
 
 void Examined_entries::add(const char *name, Filetype type) {

@@ -353,6 +353,18 @@ class Object_writer {
             put_number_member("minor", minor(st.st_rdev));
             object += '}';
         }
+        if (f->xattrs) {
+            put_key("xattrs");
+            object += '[';
+            for (std::size_t i = 0; i < f->xattrs->count; i++) {
+                if (i) object += ',';
+                object += '{';
+                put_string_member("name", f->xattrs->items[i].name);
+                put_number_member("size", f->xattrs->items[i].size);
+                object += '}';
+            }
+            object += ']';
+        }
         put_time_member("mtime", j.mtime);
         put_time_member("atime", j.atime);
         put_time_member("ctime", j.ctime);

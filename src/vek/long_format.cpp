@@ -121,6 +121,79 @@ int long_time_expected_width() {
     return 0;
 }
 
+// The texts of relative time stamps ("5 minutes ago", "in 3 days"), each
+// looked up in the catalogue once, on the main thread, before the lines
+// that show them are written, and read by whatever writes them.
+class Relative_times {
+  public:
+    // The key of the stamp WHEN seen at NOW: its unit, count and direction.
+    static std::uint64_t key(const struct timespec &now, const struct timespec &when);
+    // Makes the text of KEY, unless it is made.
+    void note(std::uint64_t key);
+    // The text of a key noted before, and its display width.
+    const std::pair<std::string, int> &text(std::uint64_t key) const {
+        return texts_.find(key)->second;
+    }
+    int widest() const { return widest_; }
+
+  private:
+    std::unordered_map<std::uint64_t, std::pair<std::string, int>> texts_;
+    int widest_ = 0;
+};
+
+// The units of relative stamps, largest first, and the key of "now".
+constexpr std::uint64_t relative_units[] = {365 * 86400, 30 * 86400, 7 * 86400, 86400, 3600, 60, 1};
+constexpr std::uint64_t relative_now_key = 0xF;
+
+std::uint64_t Relative_times::key(const struct timespec &now, const struct timespec &when) {
+    constexpr __int128 ns = 1000000000;
+    __int128 d = (static_cast<__int128>(now.tv_sec) * ns + now.tv_nsec) -
+                 (static_cast<__int128>(when.tv_sec) * ns + when.tv_nsec);
+    const bool future = d < 0;
+    if (future) d = -d;
+    if (d < ns) return relative_now_key;
+    const __int128 secs = d / ns;
+    const std::uint64_t whole = secs > std::numeric_limits<std::uint64_t>::max()
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : static_cast<std::uint64_t>(secs);
+    std::uint64_t unit = 0;
+    while (whole < relative_units[unit])
+        unit++;
+    return (whole / relative_units[unit]) << 4 | unit << 1 | static_cast<std::uint64_t>(future);
+}
+
+void Relative_times::note(std::uint64_t key) {
+    if (texts_.count(key)) return;
+    // clang-format off
+    static const char *const forms[][4] = {
+        {N_("%ju year ago"), N_("%ju years ago"), N_("in %ju year"), N_("in %ju years")},
+        {N_("%ju month ago"), N_("%ju months ago"), N_("in %ju month"), N_("in %ju months")},
+        {N_("%ju week ago"), N_("%ju weeks ago"), N_("in %ju week"), N_("in %ju weeks")},
+        {N_("%ju day ago"), N_("%ju days ago"), N_("in %ju day"), N_("in %ju days")},
+        {N_("%ju hour ago"), N_("%ju hours ago"), N_("in %ju hour"), N_("in %ju hours")},
+        {N_("%ju minute ago"), N_("%ju minutes ago"), N_("in %ju minute"), N_("in %ju minutes")},
+        {N_("%ju second ago"), N_("%ju seconds ago"), N_("in %ju second"), N_("in %ju seconds")},
+    };
+    // clang-format on
+    std::string text;
+    if (key == relative_now_key) {
+        // TRANSLATORS: a time stamp less than a second away, in a long listing.
+        text = translate("now");
+    } else {
+        const std::uint64_t n = key >> 4;
+        const char *const *unit = forms[key >> 1 & 7];
+        const std::size_t dir = (key & 1) * 2;
+        // The plural forms are marked in the table and looked up here.
+        const char *fmt = translate_plural(unit[dir], unit[dir + 1], static_cast<unsigned long>(n));
+        char buf[256];
+        const int len = snprintf(buf, sizeof buf, fmt, static_cast<std::uintmax_t>(n));
+        if (len > 0) text.assign(buf, std::min(sizeof buf - 1, static_cast<std::size_t>(len)));
+    }
+    const int width = std::max(0, ostra_mbswidth(text.c_str(), 0));
+    widest_ = std::max(widest_, width);
+    texts_.emplace(key, std::pair<std::string, int>(std::move(text), width));
+}
+
 // What every long line of a table reads beside its entry, made on the main
 // thread before any line is written and const while they are.
 struct Line_context {
@@ -128,6 +201,13 @@ struct Line_context {
     const Id_names &id_names;
     int time_width;               // of a stamp shown as a number of seconds
     const Link_directory &links;  // of the listed directory
+    // The optional columns: the width of the permissions (the header's may
+    // be wider), the width stamps are padded to (0: none), and the relative
+    // texts of the stamps against the clock RELATIVE_NOW, when shown so.
+    int mode_width = 0;
+    int stamp_width = 0;
+    const Relative_times *relative = nullptr;
+    struct timespec relative_now = {};
 };
 
 // The width of a stamp shown as seconds, made on first use (the main
@@ -169,6 +249,8 @@ class Line {
         if (len_ == size) flush();
         buf_[len_++] = c;
     }
+    // The display width of what was gathered and not yet written out.
+    int gathered_width() const { return std::max(0, mbsnwidth(buf_, len_, 0)); }
     void put_spaces(long n) {
         if (n <= 0) return;
         const auto count = static_cast<std::size_t>(n);
@@ -239,9 +321,23 @@ void format_id(Line &line, Id_column column, unsigned long id, int width) {
     format_user_or_group(line, column.name, column.width, id, width);
 }
 
-// The permission string, with the ACL marker column when some entry has one.
-void put_mode(Line &line, const Column_widths &w, const fileinfo *f) {
-    char modebuf[12];
+// The four octal digits of the mode, or "?", in WIDTH columns.
+void put_octal_mode(Line &line, const fileinfo *f, int width) {
+    char octal[5] = "?";
+    if (f->stat_ok) {
+        const mode_t mode = f->stat->st_mode;
+        for (int i = 0; i < 4; i++)
+            octal[i] = static_cast<char>('0' + (mode >> (9 - 3 * i) & 7));
+        octal[4] = '\0';
+    }
+    line.put_right_aligned_bytes(octal, width);
+}
+
+// The permission string, with the ACL marker column when some entry has one
+// and the extended-attribute marker column when some entry has that, padded
+// to WIDTH columns.
+void put_mode(Line &line, const Column_widths &w, const fileinfo *f, int width) {
+    char modebuf[13];
     if (f->stat_ok) {
         strmode(f->stat->st_mode, modebuf);
     } else {
@@ -255,13 +351,20 @@ void put_mode(Line &line, const Column_widths &w, const fileinfo *f) {
         modebuf[10] = '.';
     else if (f->acl_type == Acl_type::ACL_T_YES)
         modebuf[10] = '+';
+    if (w.any_has_xattrs) {
+        const std::size_t at = strlen(modebuf);
+        modebuf[at] = f->xattrs ? '@' : ' ';
+        modebuf[at + 1] = '\0';
+    }
     line.put(modebuf);
+    line.put_spaces(static_cast<long>(width) - static_cast<long>(strlen(modebuf)));
     line.put(' ');
 }
 
-// Inode, allocated size, permissions and link count.
-void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
+// Inode, allocated size, octal mode, permissions and link count.
+void put_number_columns(Line &line, const Line_context &c, const fileinfo *f) {
     const Settings &s = settings;
+    const Column_widths &w = c.widths;
     char numbuf[frill_bufsize];
     if (s.print_inode)
         line.put_right_aligned_bytes(format_inode(numbuf, sizeof numbuf, f), w.inode_number_width);
@@ -271,7 +374,8 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
                                f->stat_ok ? human_text_width(blocks, s.human_output_opts) : 1,
                                w.block_size_width);
     }
-    put_mode(line, w, f);
+    if (s.print_octal_mode) put_octal_mode(line, f, w.octal_mode_width);
+    put_mode(line, w, f, c.mode_width);
     line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
                                  w.nlink_width);
 }
@@ -412,6 +516,19 @@ bool local_stamp(const fileinfo *f, struct tm *when_local) {
 // WHEN_LOCAL the stamp in local time (null when local_stamp failed).
 void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
                     const struct timespec &now, const struct tm *when_local_ptr) {
+    if (c.relative) {
+        if (!f->stat_ok) {
+            line.put('?');
+            line.put_spaces(static_cast<long>(c.stamp_width) - 1);
+        } else {
+            const auto &text =
+                c.relative->text(Relative_times::key(c.relative_now, f->stat->stamp()));
+            line.put(text.first);
+            line.put_spaces(static_cast<long>(c.stamp_width) - text.second);
+        }
+        line.put(' ');
+        return;
+    }
     // Made on first use and kept, as the month formats are.
     thread_local Stamp_cache *cache_of_thread = nullptr;
     if (!cache_of_thread) cache_of_thread = new Stamp_cache;
@@ -425,6 +542,8 @@ void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
         const char *fmt = settings.long_time_format[recent];
         if (const std::string *text = cache.find(recent, fmt, when_local)) {
             line.put(*text);
+            if (c.stamp_width)
+                line.put_spaces(c.stamp_width - mbsnwidth(text->data(), text->size(), 0));
             line.put(' ');
             return;
         }
@@ -434,8 +553,9 @@ void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
             align_nstrftime(p, fmt, &when_local, static_cast<int>(when.tv_nsec));
         if (len != 0 || *p == '\0') {
             cache.keep(p, len);
-            p[len] = ' ';
-            line.commit(len + 1);
+            line.commit(len);
+            if (c.stamp_width) line.put_spaces(c.stamp_width - mbsnwidth(p, len, 0));
+            line.put(' ');
             return;
         }
     }
@@ -481,6 +601,21 @@ void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t star
         }
     } else if (s.indicator_style != Indicator_style::none) {
         print_type_indicator(out, f->stat_ok, f->stat->st_mode, f->filetype);
+    }
+}
+
+// Below an entry's line, a line for each of its extended attributes,
+// "NAME (len N)", indented by INDENT columns to stand under the name.
+void put_xattr_lines(Text_sink &out, const Xattr_list &xattrs, int indent) {
+    for (std::size_t i = 0; i < xattrs.count; i++) {
+        out.put(line_end());
+        for (int k = 0; k < indent; k++)
+            out.put(' ');
+        quote_name(&out, xattrs.items[i].name, &settings.filename_quoting_options, nullptr);
+        char buf[INT_BUFSIZE_BOUND];
+        out.put(" (len ");
+        out.put(umaxtostr(xattrs.items[i].size, buf));
+        out.put(')');
     }
 }
 
@@ -535,12 +670,14 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     // coloured names reckons it: from after the name columns when there
     // are any, else from after the margin.
     std::size_t start = line.length();
-    put_number_columns(line, c.widths, f);
+    put_number_columns(line, c, f);
     if (put_name_columns(line, c, f)) start = line.length();
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
+    const int indent = f->xattrs ? line.gathered_width() : 0;
     line.flush();
     put_name_and_target<Names>(out, c, line.length() - start, f);
+    if (f->xattrs) put_xattr_lines(out, *f->xattrs, indent);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
@@ -570,10 +707,10 @@ bool uses_line_pipeline(std::size_t n) {
 // takes a lock that the workers would queue on) and writes wave k-1.
 class Line_pipeline {
   public:
-    Line_pipeline(const Listing &l, struct timespec &current_time)
+    Line_pipeline(const Listing &l, const Line_context &context, struct timespec &current_time)
         : t_(l.table),
           current_time_(current_time),
-          context_{l.table.widths, l.table.id_names, time_width(), l.links},
+          context_(context),
           n_(l.table.cwd_n_used),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
           tasks_per_wave_(2 * workers().size()),
@@ -702,13 +839,118 @@ class Line_pipeline {
 
 }  // namespace
 
+namespace {
+
+// A column's name in the header, and its display width.
+struct Header_word {
+    const char *text;
+    int width;
+};
+
+Header_word header_word(const char *msgid) {
+    const char *text = translate(msgid);
+    return {text, std::max(0, ostra_mbswidth(text, 0))};
+}
+
+// The header's words of the columns shown, in their order, each with the
+// width its column is widened to and whether it is a number (right-aligned).
+struct Header_column {
+    Header_word word;
+    int *width;
+    bool number;
+};
+
+// Widens the columns of W (and *MODE_WIDTH, *STAMP_WIDTH) to their header
+// words, returned in order; STAMPS_WIDTH is the width of the stamps shown.
+std::vector<Header_column> header_columns(Column_widths &w, int *mode_width, int *stamp_width,
+                                          int *time_column_width, int stamps_width) {
+    const Settings &s = settings;
+    std::vector<Header_column> columns;
+    const auto add = [&](bool shown, const char *msgid, int *width, bool number) {
+        if (!shown) return;
+        const Header_word word = header_word(msgid);
+        *width = std::max(*width, word.width);
+        columns.push_back({word, width, number});
+    };
+    // TRANSLATORS: the header line's names of the long listing's columns,
+    // one or two words each.
+    add(s.print_inode, N_("inode"), &w.inode_number_width, true);
+    add(s.print_block_size, N_("blocks"), &w.block_size_width, true);
+    add(s.print_octal_mode, N_("octal"), &w.octal_mode_width, true);
+    add(true, N_("permissions"), mode_width, false);
+    add(true, N_("links"), &w.nlink_width, true);
+    add(s.print_owner, N_("owner"), &w.owner_width, false);
+    add(s.print_group, N_("group"), &w.group_width, false);
+    add(s.print_author, N_("author"), &w.author_width, false);
+    add(s.print_scontext, N_("context"), &w.scontext_width, false);
+    add(true, N_("size"), &w.file_size_width, true);
+    const char *time_word = s.time_type == Time_type::time_atime   ? N_("accessed")
+                            : s.time_type == Time_type::time_ctime ? N_("changed")
+                                                                   : N_("modified");
+    *time_column_width = stamps_width;
+    add(true, time_word, time_column_width, false);
+    // Stamps narrower than their header are padded to it.
+    if (*time_column_width > stamps_width) *stamp_width = *time_column_width;
+    return columns;
+}
+
+// The header line: each column's name aligned as the column is.
+void put_header(const std::vector<Header_column> &columns) {
+    std::string text;
+    if (settings.nimbe) text += "  ";
+    for (const Header_column &c : columns) {
+        const std::size_t pad = static_cast<std::size_t>(std::max(0, *c.width - c.word.width));
+        if (c.number) text.append(pad, ' ');
+        text += c.word.text;
+        if (!c.number) text.append(pad, ' ');
+        text += ' ';
+    }
+    text += translate(N_("name"));
+    text += line_end();
+    Text_sink::standard_output().put(text);
+}
+
+}  // namespace
+
 void print_long_lines(Listing &l) {
     const Entry_table &t = l.table;
+    const Settings &s = settings;
+    Column_widths w = t.widths;
+    int mode_width = 10 + w.any_has_acl + w.any_has_xattrs;
+    int stamp_width = 0;
+    Relative_times relative;
+    struct timespec now = {};
+    if (s.relative_times) {
+        gettime(&now);
+        bool unknown = false;
+        for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+            const fileinfo *f = t.sorted_file[i];
+            if (f->stat_ok)
+                relative.note(Relative_times::key(now, f->stat->stamp()));
+            else
+                unknown = true;
+        }
+        stamp_width = std::max(relative.widest(), unknown ? 1 : 0);
+    }
+    std::vector<Header_column> header;
+    if (s.print_header) {
+        int time_column_width = 0;
+        header = header_columns(w, &mode_width, &stamp_width, &time_column_width,
+                                s.relative_times ? stamp_width : time_width());
+        put_header(header);
+    }
+    const Line_context c{w,
+                         t.id_names,
+                         time_width(),
+                         l.links,
+                         mode_width,
+                         stamp_width,
+                         s.relative_times ? &relative : nullptr,
+                         now};
     if (uses_line_pipeline(t.cwd_n_used)) {
-        Line_pipeline(l, l.current_time).run();
+        Line_pipeline(l, c, l.current_time).run();
         return;
     }
-    const Line_context c{t.widths, t.id_names, time_width(), l.links};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
         print_long_format(c, t.sorted_file[i], l.current_time);

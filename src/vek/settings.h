@@ -30,7 +30,8 @@ enum class Time_style {
     full_iso_time_style,
     long_iso_time_style,
     iso_time_style,
-    locale_time_style
+    locale_time_style,
+    relative_time_style
 };
 
 enum class Indicator_style { none, slash, file_type, classify };
@@ -74,6 +75,14 @@ struct Settings {
     bool zero_terminated = false;
     // --json: one JSON object per listed entry instead of the listing text.
     bool json = false;
+    // The long format's optional columns: --header, --octal-permissions,
+    // -@ (the attribute marker and lines), --time-style=relative.
+    bool print_header = false;
+    bool print_octal_mode = false;
+    bool print_xattrs = false;
+    bool relative_times = false;
+    // --total-size: a directory's size and blocks count all below it.
+    bool total_size = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
     bool immediate_dirs = false;
