@@ -97,6 +97,7 @@ const Word_description time_style_descriptions[] = {
     {"long-iso", "2026-03-02 09:15"},
     {"iso", "03-02 09:15, older files 2026-03-02"},
     {"locale", "the format of the locale"},
+    {"relative", "5 minutes ago, in 3 days"},
     {nullptr, nullptr},
 };
 

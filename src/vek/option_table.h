@@ -20,21 +20,24 @@ enum {
     FORMAT_OPTION,
     FULL_TIME_OPTION,
     GROUP_DIRECTORIES_FIRST_OPTION,
+    HEADER_OPTION,
     HIDE_OPTION,
     HYPERLINK_OPTION,
     INDICATOR_STYLE_OPTION,
     JSON_OPTION,
+    OCTAL_PERMISSIONS_OPTION,
     QUOTING_STYLE_OPTION,
     SHOW_CONTROL_CHARS_OPTION,
     SI_OPTION,
     SORT_OPTION,
     TIME_OPTION,
     TIME_STYLE_OPTION,
+    TOTAL_SIZE_OPTION,
     ZERO_OPTION
 };
 enum { GETOPT_HELP_CHAR = -2, GETOPT_VERSION_CHAR = -3 };
 
-inline constexpr char short_options[] = "abcdfghiklmnopqrstuvw:xABCDFGHI:LNQRST:UXZ1";
+inline constexpr char short_options[] = "abcdfghiklmnopqrstuvw:xABCDFGHI:LNQRST:UXZ1@";
 
 inline constexpr struct option long_options[] = {
     {"all", no_argument, nullptr, 'a'},
@@ -81,6 +84,10 @@ inline constexpr struct option long_options[] = {
     {"hyperlink", optional_argument, nullptr, HYPERLINK_OPTION},
     {"json", no_argument, nullptr, JSON_OPTION},
     {"zero", no_argument, nullptr, ZERO_OPTION},
+    {"header", no_argument, nullptr, HEADER_OPTION},
+    {"octal-permissions", no_argument, nullptr, OCTAL_PERMISSIONS_OPTION},
+    {"total-size", no_argument, nullptr, TOTAL_SIZE_OPTION},
+    {"xattrs", no_argument, nullptr, '@'},
     {"help", no_argument, nullptr, GETOPT_HELP_CHAR},
     {"version", no_argument, nullptr, GETOPT_VERSION_CHAR},
     {nullptr, 0, nullptr, 0},
@@ -118,10 +125,10 @@ inline constexpr Indicator_style indicator_style_types[] = {
     Indicator_style::none, Indicator_style::slash, Indicator_style::file_type,
     Indicator_style::classify};
 
-inline constexpr const char *const time_style_args[] = {"full-iso", "long-iso", "iso", "locale",
-                                                        nullptr};
+inline constexpr const char *const time_style_args[] = {"full-iso", "long-iso", "iso",
+                                                        "locale",   "relative", nullptr};
 inline constexpr Time_style time_style_types[] = {
     Time_style::full_iso_time_style, Time_style::long_iso_time_style, Time_style::iso_time_style,
-    Time_style::locale_time_style};
+    Time_style::locale_time_style, Time_style::relative_time_style};
 
 }  // namespace vek

@@ -250,6 +250,9 @@ void set_time_style(Settings &s, const char *time_style_option) {
                     for (const char *&fmt : s.long_time_format)
                         fmt = dcgettext(nullptr, fmt, LC_TIME);
                 break;
+            case Time_style::relative_time_style:
+                s.relative_times = true;
+                return;
         }
     }
 
@@ -358,6 +361,7 @@ const Option_action option_actions[] = {
     {'Z', [](Decoding &d) { d.s.print_scontext = true; }},
     // Never cancels a long format.
     {'1', [](Decoding &d) { d.s.format = d.s.format == long_format ? long_format : one_per_line; }},
+    {'@', [](Decoding &d) { d.s.print_xattrs = true; }},
     {AUTHOR_OPTION, [](Decoding &d) { d.s.print_author = true; }},
     {BLOCK_SIZE_OPTION,
      [](Decoding &d) {
@@ -384,6 +388,7 @@ const Option_action option_actions[] = {
          d.time_style_option = "full-iso";
      }},
     {GROUP_DIRECTORIES_FIRST_OPTION, [](Decoding &d) { d.s.directories_first = true; }},
+    {HEADER_OPTION, [](Decoding &d) { d.s.print_header = true; }},
     {HIDE_OPTION, [](Decoding &d) { d.s.hide_patterns.push_back(optarg); }},
     {HYPERLINK_OPTION, [](Decoding &d) { d.s.print_hyperlink = when_on("--hyperlink", optarg); }},
     {INDICATOR_STYLE_OPTION,
@@ -392,6 +397,7 @@ const Option_action option_actions[] = {
              xargmatch("--indicator-style", optarg, indicator_style_args, indicator_style_types);
      }},
     {JSON_OPTION, [](Decoding &d) { d.s.json = true; }},
+    {OCTAL_PERMISSIONS_OPTION, [](Decoding &d) { d.s.print_octal_mode = true; }},
     {QUOTING_STYLE_OPTION,
      [](Decoding &d) {
          choose_quoting_option(
@@ -404,6 +410,7 @@ const Option_action option_actions[] = {
     {TIME_OPTION,
      [](Decoding &d) { d.s.time_type = xargmatch("--time", optarg, time_args, time_types); }},
     {TIME_STYLE_OPTION, [](Decoding &d) { d.time_style_option = optarg; }},
+    {TOTAL_SIZE_OPTION, [](Decoding &d) { d.s.total_size = true; }},
     {ZERO_OPTION, [](Decoding &d) { d.s.zero_terminated = true; }},
     {GETOPT_HELP_CHAR, [](Decoding &) { usage(EXIT_SUCCESS); }},
     {GETOPT_VERSION_CHAR,

@@ -54,6 +54,7 @@ const char *const help_text[] = {
        "                             group directories before files.\n"
        "                               augment with a --sort option, but any\n"
        "                               use of --sort=none (-U) disables grouping\n"),
+    N_("      --header               with -l, print a line naming the columns\n"),
     N_("  -G, --no-group             in a long listing, don't print group names\n"
        "  -h, --human-readable       with -l, print sizes in human readable format\n"
        "                               (e.g., 1K 234M 2G)\n"
@@ -87,6 +88,8 @@ const char *const help_text[] = {
        "  -o                         like -l, but do not list group information\n"
        "  -p, --indicator-style=slash\n"
        "                             append / indicator to directories\n"),
+    N_("      --octal-permissions    with -l, print the mode in octal before the\n"
+       "                               permissions\n"),
     N_("  -q, --hide-control-chars   print ? instead of non graphic characters\n"
        "      --show-control-chars   show non graphic characters as-is (default\n"
        "                             unless program is 'vek' and output is a terminal)\n"
@@ -104,7 +107,8 @@ const char *const help_text[] = {
        "                             or status -c; use specified time as sort key\n"
        "                             if --sort=time\n"),
     N_("      --time-style=STYLE     with -l, show times using style STYLE:\n"
-       "                             full-iso, long-iso, iso, locale, +FORMAT.\n"
+       "                             full-iso, long-iso, iso, locale, relative\n"
+       "                             (such as '5 minutes ago'), +FORMAT.\n"
        "                             FORMAT is interpreted like 'tymo'; if FORMAT is\n"
        "                             FORMAT1<newline>FORMAT2, FORMAT1 applies to\n"
        "                             non-recent files and FORMAT2 to recent files;\n"
@@ -112,6 +116,8 @@ const char *const help_text[] = {
        "                             takes effect only outside the POSIX locale\n"),
     N_("  -t                         sort by modification time, newest first\n"
        "  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8\n"),
+    N_("      --total-size           with -l or -s, give a directory the size and\n"
+       "                               blocks of all it holds, counted as du counts\n"),
     N_("  -u                         with -lt: sort by, and show, access time\n"
        "                               with -l: show access time and sort by name\n"
        "                               otherwise: sort by access time\n"
@@ -124,6 +130,8 @@ const char *const help_text[] = {
     N_("      --zero                 end every output line with a NUL byte instead\n"
        "                               of a newline\n"),
     N_("  -1                         list one file per line\n"),
+    N_("  -@, --xattrs               with -l, mark files that have extended\n"
+       "                               attributes with '@' and list them\n"),
     N_("      --help     display this help and exit\n"),
     N_("      --version  output version information and exit\n"),
     N_("\n"
