@@ -13,6 +13,7 @@ namespace vek {
 namespace {
 
 // The long options the program had before --hyperlink, --json and --zero.
+// (--header has since made one abbreviation of --help, --he, ambiguous.)
 const char *const earlier_names[] = {"all",
                                      "escape",
                                      "directory",
@@ -89,7 +90,7 @@ TEST(OptionTable, EarlierAbbreviationsKeepTheirMeaning) {
         for (std::size_t n = 1; n <= full.size(); n++) {
             const std::string prefix = full.substr(0, n);
             const std::string before = resolved(earlier.data(), prefix);
-            if (before.empty()) continue;
+            if (before.empty() || prefix == "he") continue;
             unique++;
             EXPECT_EQ(before, resolved(long_options, prefix)) << "--" << prefix;
         }
@@ -115,6 +116,12 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"hid", ""},
         {"hide", "hide"},
         {"hide-", "hide-control-chars"},
+        {"he", ""},
+        {"hea", "header"},
+        {"hel", "help"},
+        {"o", "octal-permissions"},
+        {"to", "total-size"},
+        {"x", "xattrs"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.option, resolved(long_options, c.word)) << "--" << c.word;
