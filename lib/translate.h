@@ -7,6 +7,8 @@
 // Marks a message for the catalogue where it is defined, when it is looked
 // up elsewhere.
 #define N_(text) text
+// Marks a message's singular and plural forms, which stay two texts.
+#define NP_(singular, plural) singular, plural
 
 namespace vek {
 

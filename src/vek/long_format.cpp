@@ -166,13 +166,13 @@ void Relative_times::note(std::uint64_t key) {
     if (texts_.count(key)) return;
     // clang-format off
     static const char *const forms[][4] = {
-        {N_("%ju year ago"), N_("%ju years ago"), N_("in %ju year"), N_("in %ju years")},
-        {N_("%ju month ago"), N_("%ju months ago"), N_("in %ju month"), N_("in %ju months")},
-        {N_("%ju week ago"), N_("%ju weeks ago"), N_("in %ju week"), N_("in %ju weeks")},
-        {N_("%ju day ago"), N_("%ju days ago"), N_("in %ju day"), N_("in %ju days")},
-        {N_("%ju hour ago"), N_("%ju hours ago"), N_("in %ju hour"), N_("in %ju hours")},
-        {N_("%ju minute ago"), N_("%ju minutes ago"), N_("in %ju minute"), N_("in %ju minutes")},
-        {N_("%ju second ago"), N_("%ju seconds ago"), N_("in %ju second"), N_("in %ju seconds")},
+        {NP_("%ju year ago", "%ju years ago"), NP_("in %ju year", "in %ju years")},
+        {NP_("%ju month ago", "%ju months ago"), NP_("in %ju month", "in %ju months")},
+        {NP_("%ju week ago", "%ju weeks ago"), NP_("in %ju week", "in %ju weeks")},
+        {NP_("%ju day ago", "%ju days ago"), NP_("in %ju day", "in %ju days")},
+        {NP_("%ju hour ago", "%ju hours ago"), NP_("in %ju hour", "in %ju hours")},
+        {NP_("%ju minute ago", "%ju minutes ago"), NP_("in %ju minute", "in %ju minutes")},
+        {NP_("%ju second ago", "%ju seconds ago"), NP_("in %ju second", "in %ju seconds")},
     };
     // clang-format on
     std::string text;
