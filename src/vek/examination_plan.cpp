@@ -30,7 +30,8 @@ Examination_plan make_examination_plan(const Settings &s) {
     p.all_times = s.json;
     p.acl = long_fields;
     p.xattrs = (long_format && s.print_xattrs) || s.json;
-    p.total_size = s.total_size && (long_fields || s.print_block_size);
+    p.total_size = s.total_size && (long_fields || s.print_block_size ||
+                                    s.sort_type == Sort_type::sort_size);
     p.keep_totals = p.total_size && s.recursive;
     p.link_target = long_fields || s.check_symlink_color;
     p.target_status = s.indicator_style == Indicator_style::file_type ||

@@ -40,7 +40,7 @@ struct Examination_plan {
     // format, and JSON. A list that cannot be read is reported.
     bool xattrs = false;
     // --total-size: a directory's size and blocks are those of all below
-    // it too (the long format, -s, JSON), each walked in a job; under
+    // it too (the long format, -s, JSON, -S), each walked in a job; under
     // recursion every total found below is kept for the listings to come.
     bool total_size = false;
     bool keep_totals = false;
