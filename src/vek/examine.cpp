@@ -6,6 +6,7 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "areadlink_with_size.h"
 #include "basename.h"
@@ -195,6 +198,13 @@ class Joined_name {
 
 }  // namespace
 
+// An entry's extended attributes: their names, each NUL-terminated, in
+// byte order, and the sizes of their values.
+struct Found_xattrs {
+    std::vector<char> names;
+    std::vector<std::size_t> sizes;
+};
+
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
@@ -208,63 +218,120 @@ struct Probe {
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
     struct timespec btime = {0, -1};  // the birth time, when asked; tv_nsec -1: unknown
-    // The extended attributes' names, each NUL-terminated, and their sizes.
-    std::vector<char> xattr_names;
-    std::vector<std::size_t> xattr_sizes;
-    int xattr_errno = 0;         // why they could not be read
-    Total_walk *walk = nullptr;  // what was found below a directory, when walked
+    Found_xattrs *xattrs = nullptr;   // when the entry has some
+    int xattr_errno = 0;              // why they could not be read
+    Total_walk *walk = nullptr;       // what was found below a directory, when walked
 };
 
 namespace {
+
+// The kernel's calls that list and read the attributes of a file named
+// relative to a directory, which have the same numbers on every
+// architecture; cleared for good once the kernel (or a filter in front of
+// it) turns them down.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+#ifndef SYS_listxattrat
+#define SYS_listxattrat 465
+#endif
+std::atomic<bool> relative_xattr_queries{true};
+
+// The attribute queries of the entry at AT (JOINED being its path), of a
+// link itself when LINK: relative to its directory where the kernel can.
+class Xattr_query {
+  public:
+    Xattr_query(const Location &at, Joined_name &joined, bool link)
+        : at_(at), joined_(joined), link_(link) {}
+
+    ssize_t list(char *names, std::size_t size) {
+        if (relative()) {
+            const ssize_t n = syscall(SYS_listxattrat, at_.fd, at_.file, flags(), names, size);
+            if (kept(n)) return n;
+        }
+        return link_ ? llistxattr(path(), names, size) : listxattr(path(), names, size);
+    }
+    ssize_t size(const char *name) {
+        if (relative()) {
+            struct {
+                std::uint64_t value;
+                std::uint32_t size;
+                std::uint32_t flags;
+            } args{};
+            const ssize_t n =
+                syscall(SYS_getxattrat, at_.fd, at_.file, flags(), name, &args, sizeof args);
+            if (kept(n)) return n;
+        }
+        return link_ ? lgetxattr(path(), name, nullptr, 0) : getxattr(path(), name, nullptr, 0);
+    }
+
+  private:
+    bool relative() const {
+        return at_.fd != AT_FDCWD && relative_xattr_queries.load(std::memory_order_relaxed);
+    }
+    unsigned flags() const { return link_ ? AT_SYMLINK_NOFOLLOW : 0; }
+    // Whether the relative call's answer N stands.
+    static bool kept(ssize_t n) {
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return true;
+        relative_xattr_queries.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    const char *path() {
+        if (at_.fd == AT_FDCWD) return at_.file;
+        if (!path_) path_ = acl_query_path(at_, joined_.get(), spare_);
+        return path_;
+    }
+
+    const Location &at_;
+    Joined_name &joined_;
+    const bool link_;
+    const char *path_ = nullptr;
+    std::string spare_;
+};
 
 // The extended attributes of the entry at AT (JOINED being its path), of
 // the link itself when its status is the link's, into P; none where the
 // file system has none.
 void query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
-    std::string spare;
-    const char *path = at.fd == AT_FDCWD ? at.file : acl_query_path(at, joined.get(), spare);
-    const bool link = S_ISLNK(p.st.st_mode);
+    Xattr_query q(at, joined, S_ISLNK(p.st.st_mode));
+    std::vector<char> list;
     ssize_t n;
     for (;;) {
-        n = link ? llistxattr(path, nullptr, 0) : listxattr(path, nullptr, 0);
+        n = q.list(nullptr, 0);
         if (n <= 0) break;
-        p.xattr_names.resize(static_cast<std::size_t>(n));
-        n = link ? llistxattr(path, p.xattr_names.data(), p.xattr_names.size())
-                 : listxattr(path, p.xattr_names.data(), p.xattr_names.size());
+        list.resize(static_cast<std::size_t>(n));
+        n = q.list(list.data(), list.size());
         // The list grew since its size was asked: ask again.
         if (n >= 0 || errno != ERANGE) break;
     }
     if (n < 0) {
         if (!errno_unsupported(errno)) p.xattr_errno = errno;
-        p.xattr_names.clear();
         return;
     }
-    p.xattr_names.resize(static_cast<std::size_t>(n));
+    list.resize(static_cast<std::size_t>(n));
     // The names in byte order, without the access lists, which the ACL
     // marker shows.
     std::vector<std::string_view> names;
-    for (std::size_t i = 0; i < p.xattr_names.size();) {
-        const std::string_view name(p.xattr_names.data() + i);
+    for (std::size_t i = 0; i < list.size();) {
+        const std::string_view name(list.data() + i);
         i += name.size() + 1;
         if (name != "system.posix_acl_access" && name != "system.posix_acl_default")
             names.push_back(name);
     }
+    if (names.empty()) return;
     std::sort(names.begin(), names.end());
-    std::vector<char> sorted;
+    auto found = std::make_unique<Found_xattrs>();
     for (const std::string_view name : names) {
-        const ssize_t size = link ? lgetxattr(path, name.data(), nullptr, 0)
-                                  : getxattr(path, name.data(), nullptr, 0);
+        const ssize_t size = q.size(name.data());
         if (size < 0) {
             p.xattr_errno = errno;
-            p.xattr_names.clear();
-            p.xattr_sizes.clear();
             return;
         }
-        sorted.insert(sorted.end(), name.begin(), name.end());
-        sorted.push_back('\0');
-        p.xattr_sizes.push_back(static_cast<std::size_t>(size));
+        found->names.insert(found->names.end(), name.begin(), name.end());
+        found->names.push_back('\0');
+        found->sizes.push_back(static_cast<std::size_t>(size));
     }
-    p.xattr_names.swap(sorted);
+    p.xattrs = found.release();
 }
 
 // The size and blocks of P's directory at AT (JOINED being its path) and
@@ -377,11 +444,11 @@ void report_walk(const Total_walk &walk, const struct stat &st) {
 
 // The extended attributes P found, in TABLE's arenas.
 const Xattr_list *keep_xattrs(Entry_table &table, const Probe &p) {
-    const std::size_t n = p.xattr_sizes.size();
+    const std::size_t n = p.xattrs->sizes.size();
     auto *items = static_cast<Xattr *>(table.statuses.allocate(n * sizeof(Xattr), alignof(Xattr)));
-    const char *name = p.xattr_names.data();
+    const char *name = p.xattrs->names.data();
     for (std::size_t i = 0; i < n; i++) {
-        items[i] = {table.names.copy(name), p.xattr_sizes[i]};
+        items[i] = {table.names.copy(name), p.xattrs->sizes[i]};
         name += strlen(name) + 1;
     }
     Xattr_list *list = table.statuses.make<Xattr_list>();
@@ -431,10 +498,12 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         if (p.xattr_errno) {
             errno = p.xattr_errno;
             file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
-        } else if (!p.xattr_sizes.empty()) {
+        } else if (p.xattrs) {
             f->xattrs = keep_xattrs(table, p);
             table.widths.any_has_xattrs = true;
         }
+        delete p.xattrs;
+        p.xattrs = nullptr;
     }
 
     if (p.link_read) {
@@ -704,6 +773,7 @@ Examined_entries::Examined_entries() = default;
 Examined_entries::~Examined_entries() {
     for (Probe &p : probes_) {
         free(p.target);
+        delete p.xattrs;
         delete p.walk;
     }
 }

@@ -132,12 +132,21 @@ class Relative_times {
     void note(std::uint64_t key);
     // The text of a key noted before, and its display width.
     const std::pair<std::string, int> &text(std::uint64_t key) const {
-        return texts_.find(key)->second;
+        const std::size_t slot = slot_of(key);
+        return slot < dense_size ? *dense_[slot] : texts_.find(key)->second;
     }
     int widest() const { return widest_; }
 
   private:
+    // Counts below 64 of each unit and direction, which nearly every stamp
+    // has, are found by their slot; the nodes of the map stay where they are.
+    static constexpr std::size_t dense_size = 16 * 64;
+    static std::size_t slot_of(std::uint64_t key) {
+        const std::uint64_t n = key >> 4;
+        return n < 64 ? static_cast<std::size_t>((key & 0xF) << 6 | n) : dense_size;
+    }
     std::unordered_map<std::uint64_t, std::pair<std::string, int>> texts_;
+    const std::pair<std::string, int> *dense_[dense_size] = {};
     int widest_ = 0;
 };
 
@@ -146,13 +155,16 @@ constexpr std::uint64_t relative_units[] = {365 * 86400, 30 * 86400, 7 * 86400, 
 constexpr std::uint64_t relative_now_key = 0xF;
 
 std::uint64_t Relative_times::key(const struct timespec &now, const struct timespec &when) {
-    constexpr __int128 ns = 1000000000;
-    __int128 d = (static_cast<__int128>(now.tv_sec) * ns + now.tv_nsec) -
-                 (static_cast<__int128>(when.tv_sec) * ns + when.tv_nsec);
-    const bool future = d < 0;
-    if (future) d = -d;
-    if (d < ns) return relative_now_key;
-    const __int128 secs = d / ns;
+    // The distance as whole seconds and nanoseconds, without overflow.
+    __int128 secs = static_cast<__int128>(now.tv_sec) - when.tv_sec;
+    long nsec = now.tv_nsec - when.tv_nsec;
+    if (nsec < 0) {
+        secs--;
+        nsec += 1000000000;
+    }
+    const bool future = secs < 0;
+    if (future) secs = nsec > 0 ? -secs - 1 : -secs;
+    if (secs == 0) return relative_now_key;
     const std::uint64_t whole = secs > std::numeric_limits<std::uint64_t>::max()
                                     ? std::numeric_limits<std::uint64_t>::max()
                                     : static_cast<std::uint64_t>(secs);
@@ -163,7 +175,8 @@ std::uint64_t Relative_times::key(const struct timespec &now, const struct times
 }
 
 void Relative_times::note(std::uint64_t key) {
-    if (texts_.count(key)) return;
+    const std::size_t slot = slot_of(key);
+    if (slot < dense_size ? dense_[slot] != nullptr : texts_.count(key) != 0) return;
     // clang-format off
     static const char *const forms[][4] = {
         {NP_("%ju year ago", "%ju years ago"), NP_("in %ju year", "in %ju years")},
@@ -191,7 +204,8 @@ void Relative_times::note(std::uint64_t key) {
     }
     const int width = std::max(0, ostra_mbswidth(text.c_str(), 0));
     widest_ = std::max(widest_, width);
-    texts_.emplace(key, std::pair<std::string, int>(std::move(text), width));
+    const auto made = texts_.emplace(key, std::pair<std::string, int>(std::move(text), width));
+    if (slot < dense_size) dense_[slot] = &made.first->second;
 }
 
 // What every long line of a table reads beside its entry, made on the main
