@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -932,19 +933,21 @@ void print_long_lines(Listing &l) {
     Column_widths w = t.widths;
     int mode_width = 10 + w.any_has_acl + w.any_has_xattrs;
     int stamp_width = 0;
-    Relative_times relative;
+    // On the heap: the listing runs in a small stack.
+    std::unique_ptr<Relative_times> relative;
     struct timespec now = {};
     if (s.relative_times) {
+        relative = std::make_unique<Relative_times>();
         gettime(&now);
         bool unknown = false;
         for (std::size_t i = 0; i < t.cwd_n_used; i++) {
             const fileinfo *f = t.sorted_file[i];
             if (f->stat_ok)
-                relative.note(Relative_times::key(now, f->stat->stamp()));
+                relative->note(Relative_times::key(now, f->stat->stamp()));
             else
                 unknown = true;
         }
-        stamp_width = std::max(relative.widest(), unknown ? 1 : 0);
+        stamp_width = std::max(relative->widest(), unknown ? 1 : 0);
     }
     std::vector<Header_column> header;
     if (s.print_header) {
@@ -953,14 +956,8 @@ void print_long_lines(Listing &l) {
                                 s.relative_times ? stamp_width : time_width());
         put_header(header);
     }
-    const Line_context c{w,
-                         t.id_names,
-                         time_width(),
-                         l.links,
-                         mode_width,
-                         stamp_width,
-                         s.relative_times ? &relative : nullptr,
-                         now};
+    const Line_context c{w,          t.id_names,  time_width(),   l.links,
+                         mode_width, stamp_width, relative.get(), now};
     if (uses_line_pipeline(t.cwd_n_used)) {
         Line_pipeline(l, c, l.current_time).run();
         return;

@@ -52,41 +52,56 @@ struct Sum {
     }
 };
 
-class Walker {
-  public:
-    Walker(bool keep_below, Total_walk &walk) : keep_below_(keep_below), walk_(walk) {}
-
-    // Adds what lies in the directory DIRP, named PATH, to SUM.
-    void walk(DIR *dirp, std::string &path, Sum &sum);
-
-    std::vector<std::pair<dev_t, ino_t>> ancestors;
-
-    void problem(Total_problem::Kind kind, int err, const std::string &path) {
-        walk_.problems.push_back({kind, err, path});
-    }
-
-  private:
-    const bool keep_below_;
-    Total_walk &walk_;
-};
-
 // PATH with NAME appended, as the listing joins a directory and its entry.
 void join(std::string &path, const char *name) {
     if (path.empty() || path.back() != '/') path += '/';
     path += name;
 }
 
-void Walker::walk(DIR *dirp, std::string &path, Sum &sum) {
-    const int fd = dirfd(dirp);
-    const std::size_t path_len = path.size();
+// A walk below one directory, depth first without recursion, so that no
+// depth of tree outgrows a thread's stack: each directory open on the way
+// down is a frame, its entries examined as it is entered and its
+// subdirectories entered one after another.
+class Walker {
+  public:
+    Walker(bool keep_below, Total_walk &walk) : keep_below_(keep_below), walk_(walk) {}
+
+    void problem(Total_problem::Kind kind, int err, const std::string &path) {
+        walk_.problems.push_back({kind, err, path});
+    }
+
+    // Adds what lies in the directory DIRP, named PATH, of status ST, to
+    // SUM; closes DIRP.
+    void walk(DIR *dirp, const struct stat &st, std::string &path, Sum &sum);
+
+  private:
     struct Subdirectory {
         std::string name;
         struct stat st;
     };
-    std::vector<Subdirectory> subdirectories;
+    struct Frame {
+        DIR *dirp;
+        std::pair<dev_t, ino_t> id;
+        std::size_t path_len;  // of the directory's own path
+        Sum sum;
+        std::vector<Subdirectory> subdirectories;
+        std::size_t next = 0;  // the next subdirectory to enter
+    };
+
+    // Reads the entries of the directory of F, named PATH, adding the files
+    // to its sum and keeping the subdirectories for later.
+    void read_entries(Frame &f, std::string &path);
+
+    const bool keep_below_;
+    Total_walk &walk_;
+    std::vector<Frame> frames_;
+};
+
+void Walker::read_entries(Frame &f, std::string &path) {
+    const int fd = dirfd(f.dirp);
     for (;;) {
         errno = 0;
-        const dirent *e = readdir(dirp);
+        const dirent *e = readdir(f.dirp);
         if (!e) {
             if (errno == 0) break;
             problem(Total_problem::cannot_read, errno, path);
@@ -97,47 +112,70 @@ void Walker::walk(DIR *dirp, std::string &path, Sum &sum) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct stat st;
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
             join(path, name);
-            problem(Total_problem::cannot_access, errno, path);
-            path.resize(path_len);
+            problem(Total_problem::cannot_access, err, path);
+            path.resize(f.path_len);
             continue;
         }
         if (S_ISDIR(st.st_mode))
-            subdirectories.push_back({name, st});
+            f.subdirectories.push_back({name, st});
         else if (st.st_nlink > 1)
-            sum.linked.push_back({st.st_dev, st.st_ino, static_cast<std::uintmax_t>(st.st_size),
-                                  static_cast<std::uintmax_t>(st.st_blocks)});
+            f.sum.linked.push_back({st.st_dev, st.st_ino, static_cast<std::uintmax_t>(st.st_size),
+                                    static_cast<std::uintmax_t>(st.st_blocks)});
         else
-            sum.add(st);
+            f.sum.add(st);
     }
-    for (const Subdirectory &d : subdirectories) {
-        // A directory that contains itself (through a bind mount) is
-        // counted once.
-        const std::pair<dev_t, ino_t> id{d.st.st_dev, d.st.st_ino};
-        if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) continue;
-        Sum below;
-        below.add(d.st);
-        join(path, d.name.c_str());
-        const int sub_fd =
-            openat(fd, d.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        DIR *sub = sub_fd < 0 ? nullptr : fdopendir(sub_fd);
-        if (!sub) {
+}
+
+void Walker::walk(DIR *dirp, const struct stat &st, std::string &path, Sum &sum) {
+    frames_.push_back({dirp, {st.st_dev, st.st_ino}, path.size(), std::move(sum), {}});
+    read_entries(frames_.back(), path);
+    while (!frames_.empty()) {
+        Frame &f = frames_.back();
+        if (f.next < f.subdirectories.size()) {
+            const Subdirectory &d = f.subdirectories[f.next++];
+            const std::pair<dev_t, ino_t> id{d.st.st_dev, d.st.st_ino};
+            // A directory that contains itself (through a bind mount) is
+            // counted once.
+            if (std::any_of(frames_.begin(), frames_.end(),
+                            [&](const Frame &a) { return a.id == id; }))
+                continue;
+            Sum below;
+            below.add(d.st);
+            path.resize(f.path_len);
+            join(path, d.name.c_str());
+            const int fd = openat(dirfd(f.dirp), d.name.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            DIR *sub = fd < 0 ? nullptr : fdopendir(fd);
+            if (sub) {
+                frames_.push_back({sub, id, path.size(), std::move(below), {}});
+                read_entries(frames_.back(), path);
+                continue;
+            }
             problem(Total_problem::cannot_open, errno, path);
-            if (sub_fd >= 0) close(sub_fd);
-        } else {
-            ancestors.push_back(id);
-            walk(sub, path, below);
-            ancestors.pop_back();
-            closedir(sub);
+            if (fd >= 0) close(fd);
+            // Counted as a directory with nothing in it.
+            frames_.push_back({nullptr, id, path.size(), std::move(below), {}});
+            continue;
         }
-        path.resize(path_len);
+        // F is done: its sum goes to the directory above.
+        if (f.dirp) closedir(f.dirp);
+        Sum done = std::move(f.sum);
+        const std::pair<dev_t, ino_t> id = f.id;
+        frames_.pop_back();
+        if (frames_.empty()) {
+            sum = std::move(done);
+            break;
+        }
         if (keep_below_) {
-            const auto total = below.settle();
+            const auto total = done.settle();
             walk_.below.push_back({id.first, id.second, total.first, total.second});
         }
-        sum.size += below.size;
-        sum.blocks += below.blocks;
-        sum.linked.insert(sum.linked.end(), below.linked.begin(), below.linked.end());
+        Sum &above = frames_.back().sum;
+        above.size += done.size;
+        above.blocks += done.blocks;
+        above.linked.insert(above.linked.end(), done.linked.begin(), done.linked.end());
     }
 }
 
@@ -174,9 +212,7 @@ bool walk_total(int dir_fd, const char *at, const struct stat &st, const char *p
             walker.problem(Total_problem::cannot_open, errno, name);
             close(fd);
         } else {
-            walker.ancestors.push_back({st.st_dev, st.st_ino});
-            walker.walk(dirp, name, sum);
-            closedir(dirp);
+            walker.walk(dirp, st, name, sum);
         }
     }
     const auto total = sum.settle();

@@ -530,6 +530,33 @@ TEST(TotalSize, OnceForEveryDirectoryUnderRecursion) {
         EXPECT_EQ(du_of(fx, path), total) << path;
 }
 
+// The walk goes down a deep tree within a small stack, on the main thread
+// and on the workers.
+TEST(TotalSize, DeepTreesFitInASmallStack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need a larger stack";
+#endif
+    Fixture fx;
+    std::string deep = "t/d";
+    for (int i = 0; i < 300; i++)
+        deep += "/x";
+    fx.file(deep + "/f", "12345").dir("t/e");
+    const std::string bin = program("vek").substr(0, program("vek").rfind('/'));
+    for (const char *threads : {"1", "4"}) {
+        const Result r = run(Command("/bin/sh")
+                                 .cwd(fx.root())
+                                 .env("PATH", bin + ":/usr/bin:/bin")
+                                 .env("VEK_THREADS", threads)
+                                 .args({"-c", "ulimit -s 16 && exec vek \"$@\"", "sh", "-sog",
+                                        "--total-size", "--block-size=1", "--time-style=+", "t"}));
+        EXPECT_EQ(0, r.status) << threads << " threads: " << r;
+        const std::map<std::string, std::string> shown = totals_shown(r.out);
+        ASSERT_EQ(2u, shown.size()) << r.out;
+        EXPECT_EQ(du_of(fx, "t/d"), shown.at("d"));
+        EXPECT_EQ(du_of(fx, "t/e"), shown.at("e"));
+    }
+}
+
 // A tmpfs mounted in the fixture, unmounted before the fixture goes.
 class Tmpfs {
   public:
