@@ -130,16 +130,6 @@ bool dot_or_dotdot(const char *file_name) {
     return !sep || sep == '/';
 }
 
-// True for a name read from a directory that the filters hide.
-bool file_ignored(const char *name) {
-    const Settings &s = settings;
-    using enum Ignore_mode;
-    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
-            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
-           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
-           patterns_match(s.ignore_patterns, name);
-}
-
 bool streams_entries(const Printer &printer) {
     return printer.streams() && settings.sort_type == Sort_type::sort_none && !settings.recursive;
 }
@@ -382,6 +372,15 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
 }
 
 }  // namespace
+
+bool file_ignored(const char *name) {
+    const Settings &s = settings;
+    using enum Ignore_mode;
+    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
+            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
+           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
+           patterns_match(s.ignore_patterns, name);
+}
 
 void queue_directory(Directory_stack &d, const char *name, const char *realname,
                      bool command_line_arg) {

@@ -75,4 +75,7 @@ void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_
 // printed at the command-line level; N_FILES is the number of operands.
 void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files);
 
+// Whether the filters hide NAME, read from a directory.
+bool file_ignored(const char *name);
+
 }  // namespace vek

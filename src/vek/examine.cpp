@@ -22,6 +22,7 @@
 #include "areadlink_with_size.h"
 #include "basename.h"
 #include "closeout.h"
+#include "directory_loop.h"
 #include "dirname.h"
 #include "examination_plan.h"
 #include "exit_status.h"
@@ -424,11 +425,27 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
+// Whether recursion lists the directory where PROBLEM was met, and so
+// reports it itself: every name on the way there is one the listing
+// shows and descends into.
+bool listed_by_recursion(const Total_problem &problem) {
+    if (!settings.recursive || settings.immediate_dirs) return false;
+    std::string below = problem.path.substr(problem.below);
+    char *rest;
+    for (char *name = strtok_r(below.data(), "/", &rest); name;
+         name = strtok_r(nullptr, "/", &rest))
+        if (file_ignored(name) || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
+            return false;
+    return true;
+}
+
 // Reports what could not be examined below a directory whose total WALK
-// found, as the listing of each would have; keeps the totals found, for
-// later listings, ST being the directory's status.
+// found, as the listing of each would have, unless recursion lists that
+// place and reports it then; keeps the totals found, for later listings,
+// ST being the directory's status.
 void report_walk(const Total_walk &walk, const struct stat &st) {
     for (const Total_problem &problem : walk.problems) {
+        if (listed_by_recursion(problem)) continue;
         errno = problem.err;
         const char *message =
             problem.kind == Total_problem::cannot_open     ? "cannot open directory %s"

@@ -64,10 +64,11 @@ void join(std::string &path, const char *name) {
 // subdirectories entered one after another.
 class Walker {
   public:
-    Walker(bool keep_below, Total_walk &walk) : keep_below_(keep_below), walk_(walk) {}
+    Walker(bool keep_below, Total_walk &walk, std::size_t below)
+        : keep_below_(keep_below), walk_(walk), below_(below) {}
 
     void problem(Total_problem::Kind kind, int err, const std::string &path) {
-        walk_.problems.push_back({kind, err, path});
+        walk_.problems.push_back({kind, err, path, below_});
     }
 
     // Adds what lies in the directory DIRP, named PATH, of status ST, to
@@ -94,6 +95,7 @@ class Walker {
 
     const bool keep_below_;
     Total_walk &walk_;
+    const std::size_t below_;
     std::vector<Frame> frames_;
 };
 
@@ -198,7 +200,8 @@ bool walk_total(int dir_fd, const char *at, const struct stat &st, const char *p
     Sum sum;
     sum.add(st);
     std::string name = path;
-    Walker walker(keep_below, walk);
+    const std::size_t slash = name.find_last_of('/');
+    Walker walker(keep_below, walk, slash == std::string::npos ? 0 : slash + 1);
     if (fd < 0) {
         walker.problem(Total_problem::cannot_open, errno, name);
     } else {

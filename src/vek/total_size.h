@@ -17,7 +17,8 @@ namespace vek {
 struct Total_problem {
     enum Kind { cannot_open, cannot_access, cannot_read } kind;
     int err;
-    std::string path;  // as the listing names it
+    std::string path;   // as the listing names it
+    std::size_t below;  // where in PATH the walked directory's own name starts
 };
 
 // The total of a directory, by its device and inode.

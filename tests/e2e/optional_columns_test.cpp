@@ -505,13 +505,18 @@ TEST(TotalSize, SortsBySizeWithTheTotals) {
 
 TEST(TotalSize, OnceForEveryDirectoryUnderRecursion) {
     Fixture fx;
-    fx.file("r/deep/a/b/f", "12345").file("r/deep/lock/x").dir("r/deep/lock", 0);
+    fx.file("r/deep/a/b/f", "12345")
+        .file("r/deep/a/.h/lock/x")
+        .dir("r/deep/a/.h/lock", 0)
+        .file("r/deep/lock/x")
+        .dir("r/deep/lock", 0);
     const Result r = run(vek_unprivileged(fx).args(
         {"-sRog", "--total-size", "--block-size=1", "--time-style=+", "r"}));
-    // Once for the total, which is not walked again for the listing of
-    // r/deep, and once for the listing of the directory itself.
+    // The hidden directory, which the recursion does not list, is reported
+    // by the walk below r/deep, once: r/deep/a is not walked again when
+    // r/deep is listed. The other is reported once, when it is listed.
     EXPECT_BYTES_EQ(
-        unprivileged_name() + ": cannot open directory r/deep/lock: Permission denied\n" +
+        unprivileged_name() + ": cannot open directory r/deep/a/.h/lock: Permission denied\n" +
             unprivileged_name() + ": cannot open directory r/deep/lock: Permission denied\n",
         r.err);
     std::map<std::string, std::string> shown;
