@@ -103,7 +103,7 @@ template <typename Row, typename Short, typename Long>
 constexpr void derive_getopt(std::span<const Row> rows, std::span<const char *const> first,
                              Short put_short, Long put_long) {
     constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@";
     for (const char c : letters)
         for (const Row &row : rows)
             if (row.short_name == c) {

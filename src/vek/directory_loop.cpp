@@ -132,16 +132,6 @@ bool dot_or_dotdot(const char *file_name) {
     return !sep || sep == '/';
 }
 
-// True for a name read from a directory that the filters hide.
-bool file_ignored(const char *name) {
-    const Settings &s = settings;
-    using enum Ignore_mode;
-    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
-            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
-           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
-           patterns_match(s.ignore_patterns, name);
-}
-
 bool streams_entries(const Printer &printer) {
     return printer.streams() && settings.sort_type == Sort_type::sort_none && !settings.recursive;
 }
@@ -393,6 +383,15 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
 
 }  // namespace
 
+bool file_ignored(const char *name) {
+    const Settings &s = settings;
+    using enum Ignore_mode;
+    return (s.ignore_mode != IGNORE_MINIMAL && name[0] == '.' &&
+            (s.ignore_mode == IGNORE_DEFAULT || !name[1 + (name[1] == '.')])) ||
+           (s.ignore_mode == IGNORE_DEFAULT && patterns_match(s.hide_patterns, name)) ||
+           patterns_match(s.ignore_patterns, name);
+}
+
 void queue_directory(Directory_stack &d, const char *name, const char *realname,
                      bool command_line_arg, std::size_t depth) {
     pending p;
@@ -493,9 +492,11 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
     // Reading a directory may change its access time, which a listing of
     // access times could show before its turn (through a link to it).
     // Nor are directories read in advance when git's ignored entries are
-    // left out, which only the main thread can ask about.
+    // left out, which only the main thread can ask about; the totals kept
+    // under recursion are written while no job reads them.
     if (settings.recursive && settings.queries_in_flight > 1 &&
-        settings.time_type != Time_type::time_atime && !l.plan.git_ignored)
+        settings.time_type != Time_type::time_atime && !l.plan.git_ignored &&
+        !l.plan.keep_totals)
         start_reading_in_advance(d);
     if (l.printer->draws_trees()) {
         list_trees(l);

@@ -100,4 +100,7 @@ void leave_directory(Directory_stack &d);
 // printed at the command-line level; N_FILES is the number of operands.
 void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files);
 
+// Whether the filters hide NAME, read from a directory.
+bool file_ignored(const char *name);
+
 }  // namespace vek

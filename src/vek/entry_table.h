@@ -67,6 +67,17 @@ struct Status_times {
     int status_errno = 0;             // 0 when the status was fetched
 };
 
+// An entry's extended attributes, when the plan asks for them and it has
+// any: each name and the size of its value.
+struct Xattr {
+    const char *name;
+    std::size_t size;
+};
+struct Xattr_list {
+    std::size_t count;
+    const Xattr *items;
+};
+
 struct fileinfo {
     char *name;
     char *linkname;  // the link target when it was read, else null
@@ -78,6 +89,7 @@ struct fileinfo {
     bool stat_ok;
     bool linkok;
     Acl_type acl_type;
+    const Xattr_list *xattrs;  // null when it has none, or they were not asked for
     // There is no capability or security-context lookup here: no file has
     // capabilities and every context is unknown.
     static constexpr bool has_capability = false;

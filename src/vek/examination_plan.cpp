@@ -37,6 +37,10 @@ Examination_plan make_examination_plan(const Settings &s) {
     p.birth_time = s.json;
     p.all_times = s.json;
     p.acl = long_fields;
+    p.xattrs = (long_format && s.print_xattrs) || s.json;
+    p.total_size = s.total_size && (long_fields || s.print_block_size ||
+                                    s.sort_type == Sort_type::sort_size);
+    p.keep_totals = p.total_size && s.recursive;
     p.link_target = long_fields || s.check_symlink_color || icon_targets;
     p.target_status = s.indicator_style == Indicator_style::file_type ||
                       s.indicator_style == Indicator_style::classify || s.check_symlink_color ||

@@ -36,6 +36,14 @@ struct Examination_plan {
 
     // The ACL marker: the long format and JSON. A failed query is reported.
     bool acl = false;
+    // The list of extended attributes and their sizes: -@ with the long
+    // format, and JSON. A list that cannot be read is reported.
+    bool xattrs = false;
+    // --total-size: a directory's size and blocks are those of all below
+    // it too (the long format, -s, JSON, -S), each walked in a job; under
+    // recursion every total found below is kept for the listings to come.
+    bool total_size = false;
+    bool keep_totals = false;
     // The target of a link: the long format, JSON, and colours that look
     // at the target. A link that cannot be read is reported.
     bool link_target = false;

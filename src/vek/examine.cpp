@@ -6,17 +6,23 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "areadlink_with_size.h"
 #include "basename.h"
 #include "closeout.h"
+#include "directory_loop.h"
 #include "dirname.h"
 #include "examination_plan.h"
 #include "exit_status.h"
@@ -24,6 +30,7 @@
 #include "filenamecat.h"
 #include "quotearg.h"
 #include "settings.h"
+#include "total_size.h"
 #include "translate.h"
 #include "tuning.h"
 #include "wait_gauge.h"
@@ -192,6 +199,13 @@ class Joined_name {
 
 }  // namespace
 
+// An entry's extended attributes: their names, each NUL-terminated, in
+// byte order, and the sizes of their values.
+struct Found_xattrs {
+    std::vector<char> names;
+    std::vector<std::size_t> sizes;
+};
+
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
@@ -205,9 +219,140 @@ struct Probe {
     bool target_ok = false;  // the target could be examined
     mode_t target_mode = 0;
     struct timespec btime = {0, -1};  // the birth time, when asked; tv_nsec -1: unknown
+    Found_xattrs *xattrs = nullptr;   // when the entry has some
+    int xattr_errno = 0;              // why they could not be read
+    Total_walk *walk = nullptr;       // what was found below a directory, when walked
 };
 
 namespace {
+
+// The kernel's calls that list and read the attributes of a file named
+// relative to a directory, which have the same numbers on every
+// architecture; cleared for good once the kernel (or a filter in front of
+// it) turns them down.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+#ifndef SYS_listxattrat
+#define SYS_listxattrat 465
+#endif
+std::atomic<bool> relative_xattr_queries{true};
+
+// The attribute queries of the entry at AT (JOINED being its path), of a
+// link itself when LINK: relative to its directory where the kernel can.
+class Xattr_query {
+  public:
+    Xattr_query(const Location &at, Joined_name &joined, bool link)
+        : at_(at), joined_(joined), link_(link) {}
+
+    ssize_t list(char *names, std::size_t size) {
+        if (relative()) {
+            const ssize_t n = syscall(SYS_listxattrat, at_.fd, at_.file, flags(), names, size);
+            if (kept(n)) return n;
+        }
+        return link_ ? llistxattr(path(), names, size) : listxattr(path(), names, size);
+    }
+    ssize_t size(const char *name) {
+        if (relative()) {
+            struct {
+                std::uint64_t value;
+                std::uint32_t size;
+                std::uint32_t flags;
+            } args{};
+            const ssize_t n =
+                syscall(SYS_getxattrat, at_.fd, at_.file, flags(), name, &args, sizeof args);
+            if (kept(n)) return n;
+        }
+        return link_ ? lgetxattr(path(), name, nullptr, 0) : getxattr(path(), name, nullptr, 0);
+    }
+
+  private:
+    bool relative() const {
+        return at_.fd != AT_FDCWD && relative_xattr_queries.load(std::memory_order_relaxed);
+    }
+    unsigned flags() const { return link_ ? AT_SYMLINK_NOFOLLOW : 0; }
+    // Whether the relative call's answer N stands.
+    static bool kept(ssize_t n) {
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return true;
+        relative_xattr_queries.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    const char *path() {
+        if (at_.fd == AT_FDCWD) return at_.file;
+        if (!path_) path_ = acl_query_path(at_, joined_.get(), spare_);
+        return path_;
+    }
+
+    const Location &at_;
+    Joined_name &joined_;
+    const bool link_;
+    const char *path_ = nullptr;
+    std::string spare_;
+};
+
+// The extended attributes of the entry at AT (JOINED being its path), of
+// the link itself when its status is the link's, into P; none where the
+// file system has none.
+void query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
+    Xattr_query q(at, joined, S_ISLNK(p.st.st_mode));
+    std::vector<char> list;
+    ssize_t n;
+    for (;;) {
+        n = q.list(nullptr, 0);
+        if (n <= 0) break;
+        list.resize(static_cast<std::size_t>(n));
+        n = q.list(list.data(), list.size());
+        // The list grew since its size was asked: ask again.
+        if (n >= 0 || errno != ERANGE) break;
+    }
+    if (n < 0) {
+        if (!errno_unsupported(errno)) p.xattr_errno = errno;
+        return;
+    }
+    list.resize(static_cast<std::size_t>(n));
+    // The names in byte order, without the access lists, which the ACL
+    // marker shows.
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < list.size();) {
+        const std::string_view name(list.data() + i);
+        i += name.size() + 1;
+        if (name != "system.posix_acl_access" && name != "system.posix_acl_default")
+            names.push_back(name);
+    }
+    if (names.empty()) return;
+    std::sort(names.begin(), names.end());
+    auto found = std::make_unique<Found_xattrs>();
+    for (const std::string_view name : names) {
+        const ssize_t size = q.size(name.data());
+        if (size < 0) {
+            p.xattr_errno = errno;
+            return;
+        }
+        found->names.insert(found->names.end(), name.begin(), name.end());
+        found->names.push_back('\0');
+        found->sizes.push_back(static_cast<std::size_t>(size));
+    }
+    p.xattrs = found.release();
+}
+
+// The size and blocks of P's directory at AT (JOINED being its path) and
+// of all below it, into its status: as kept from an earlier walk, or walked.
+void total_below(const Examination_plan &plan, const Location &at, Joined_name &joined, Probe &p) {
+    std::uintmax_t size, blocks;
+    if (!plan.keep_totals || !find_total(p.st.st_dev, p.st.st_ino, &size, &blocks)) {
+        p.walk = new Total_walk;
+        if (!walk_total(at.fd, at.file, p.st, joined.get(), plan.keep_totals, *p.walk)) {
+            delete p.walk;
+            p.walk = nullptr;
+            return;
+        }
+        size = p.walk->size;
+        blocks = p.walk->blocks;
+    }
+    constexpr auto most = static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max());
+    p.st.st_size = static_cast<off_t>(std::min(size, most));
+    p.st.st_blocks = static_cast<blkcnt_t>(std::min(blocks, most));
+}
 
 // The system calls PLAN asks for of one entry at AT (JOINED being its
 // path): its status, its ACL, its link target and the target's status.
@@ -223,6 +368,10 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
                                    acl_query_path(at, joined.get(), spare), p.st);
         p.acl_errno = errno;
     }
+    if (plan.xattrs) query_xattrs(at, joined, p);
+    // A command-line directory is listed, not shown as an entry, unless -d.
+    if (plan.total_size && S_ISDIR(p.st.st_mode) && (!command_line_arg || settings.immediate_dirs))
+        total_below(plan, at, joined, p);
     if (!S_ISLNK(p.st.st_mode) || !plan.link_target) return;
 
     p.link_read = true;
@@ -276,6 +425,54 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
+// Whether recursion lists the directory where PROBLEM was met, and so
+// reports it itself: every name on the way there is one the listing
+// shows and descends into.
+bool listed_by_recursion(const Total_problem &problem) {
+    if (!settings.recursive || settings.immediate_dirs) return false;
+    std::string below = problem.path.substr(problem.below);
+    char *rest;
+    for (char *name = strtok_r(below.data(), "/", &rest); name;
+         name = strtok_r(nullptr, "/", &rest))
+        if (file_ignored(name) || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
+            return false;
+    return true;
+}
+
+// Reports what could not be examined below a directory whose total WALK
+// found, as the listing of each would have, unless recursion lists that
+// place and reports it then; keeps the totals found, for later listings,
+// ST being the directory's status.
+void report_walk(const Total_walk &walk, const struct stat &st) {
+    for (const Total_problem &problem : walk.problems) {
+        if (listed_by_recursion(problem)) continue;
+        errno = problem.err;
+        const char *message =
+            problem.kind == Total_problem::cannot_open     ? "cannot open directory %s"
+            : problem.kind == Total_problem::cannot_access ? "cannot access %s"
+                                                           : "reading directory %s";
+        file_failure(false, translate(message), problem.path.c_str());
+    }
+    if (!examination_plan().keep_totals) return;
+    for (const Directory_total &total : walk.below)
+        keep_total(total);
+    keep_total({st.st_dev, st.st_ino, walk.size, walk.blocks});
+}
+
+// The extended attributes P found, in TABLE's arenas.
+const Xattr_list *keep_xattrs(Entry_table &table, const Probe &p) {
+    const std::size_t n = p.xattrs->sizes.size();
+    auto *items = static_cast<Xattr *>(table.statuses.allocate(n * sizeof(Xattr), alignof(Xattr)));
+    const char *name = p.xattrs->names.data();
+    for (std::size_t i = 0; i < n; i++) {
+        items[i] = {table.names.copy(name), p.xattrs->sizes[i]};
+        name += strlen(name) + 1;
+    }
+    Xattr_list *list = table.statuses.make<Xattr_list>();
+    *list = {n, items};
+    return list;
+}
+
 // F's slot of the time stamps the table keeps, when it keeps them.
 Status_times *times_slot(Entry_table &table, const fileinfo *f) {
     if (table.times.empty()) return nullptr;
@@ -306,6 +503,24 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             flush_stdout();
             error(0, p.acl_errno, "%s", quotearg_colon(joined.get()));
         }
+    }
+
+    if (p.walk) {
+        report_walk(*p.walk, p.st);
+        delete p.walk;
+        p.walk = nullptr;
+    }
+
+    if (plan.xattrs) {
+        if (p.xattr_errno) {
+            errno = p.xattr_errno;
+            file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
+        } else if (p.xattrs) {
+            f->xattrs = keep_xattrs(table, p);
+            table.widths.any_has_xattrs = true;
+        }
+        delete p.xattrs;
+        p.xattrs = nullptr;
     }
 
     if (p.link_read) {
@@ -460,8 +675,9 @@ unsigned Directory_scan::width() {
 }
 
 std::size_t Directory_scan::task_size() {
-    // Queries that wait are in flight one an entry.
-    return waits() ? 1 : tuning::probe_task_size;
+    // Queries that wait are in flight one an entry, and so are the walks
+    // below directories, which may each take long.
+    return waits() || plan_.total_size ? 1 : tuning::probe_task_size;
 }
 
 Directory_scan::~Directory_scan() {
@@ -533,7 +749,8 @@ std::uintmax_t Directory_scan::finish() {
     take_in_flight();
     const std::size_t n = pending_.size();
     // Where the queries wait, any two are worth having in flight at once.
-    bool shared = n >= tuning::parallel_status_threshold || (n > 1 && waits());
+    bool shared =
+        n >= tuning::parallel_status_threshold || (n > 1 && (waits() || plan_.total_size));
     // A part at a time, so that what is found takes little memory.
     std::vector<const char *> &names = part_names_;
     std::vector<Probe> &probes = part_probes_;
@@ -571,8 +788,11 @@ std::uintmax_t Directory_scan::finish() {
 Examined_entries::Examined_entries() = default;
 
 Examined_entries::~Examined_entries() {
-    for (Probe &p : probes_)
+    for (Probe &p : probes_) {
         free(p.target);
+        delete p.xattrs;
+        delete p.walk;
+    }
 }
 
 void Examined_entries::add(const char *name, Filetype type) {

@@ -357,6 +357,18 @@ class Object_writer {
             put_number_member("minor", minor(st.st_rdev));
             object += '}';
         }
+        if (f->xattrs) {
+            put_key("xattrs");
+            object += '[';
+            for (std::size_t i = 0; i < f->xattrs->count; i++) {
+                if (i) object += ',';
+                object += '{';
+                put_string_member("name", f->xattrs->items[i].name);
+                put_number_member("size", f->xattrs->items[i].size);
+                object += '}';
+            }
+            object += ']';
+        }
         put_time_member("mtime", j.mtime);
         put_time_member("atime", j.atime);
         put_time_member("ctime", j.ctime);
@@ -461,6 +473,7 @@ class Json_printer final : public Printer {
     bool draws_trees() const override { return false; }
     bool aligns_trees() const override { return false; }
     void tree_line(Listing &, const Tree_line &, const Column_widths &) override {}
+    void tree_lines(Listing &, std::span<const Tree_line>, const Column_widths &) override {}
 };
 
 }  // namespace

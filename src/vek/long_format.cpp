@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +123,93 @@ int long_time_expected_width() {
     return 0;
 }
 
+// The texts of relative time stamps ("5 minutes ago", "in 3 days"), each
+// looked up in the catalogue once, on the main thread, before the lines
+// that show them are written, and read by whatever writes them.
+class Relative_times {
+  public:
+    // The key of the stamp WHEN seen at NOW: its unit, count and direction.
+    static std::uint64_t key(const struct timespec &now, const struct timespec &when);
+    // Makes the text of KEY, unless it is made.
+    void note(std::uint64_t key);
+    // The text of a key noted before, and its display width.
+    const std::pair<std::string, int> &text(std::uint64_t key) const {
+        const std::size_t slot = slot_of(key);
+        return slot < dense_size ? *dense_[slot] : texts_.find(key)->second;
+    }
+    int widest() const { return widest_; }
+
+  private:
+    // Counts below 64 of each unit and direction, which nearly every stamp
+    // has, are found by their slot; the nodes of the map stay where they are.
+    static constexpr std::size_t dense_size = 16 * 64;
+    static std::size_t slot_of(std::uint64_t key) {
+        const std::uint64_t n = key >> 4;
+        return n < 64 ? static_cast<std::size_t>((key & 0xF) << 6 | n) : dense_size;
+    }
+    std::unordered_map<std::uint64_t, std::pair<std::string, int>> texts_;
+    const std::pair<std::string, int> *dense_[dense_size] = {};
+    int widest_ = 0;
+};
+
+// The units of relative stamps, largest first, and the key of "now".
+constexpr std::uint64_t relative_units[] = {365 * 86400, 30 * 86400, 7 * 86400, 86400, 3600, 60, 1};
+constexpr std::uint64_t relative_now_key = 0xF;
+
+std::uint64_t Relative_times::key(const struct timespec &now, const struct timespec &when) {
+    // The distance as whole seconds and nanoseconds, without overflow.
+    __int128 secs = static_cast<__int128>(now.tv_sec) - when.tv_sec;
+    long nsec = now.tv_nsec - when.tv_nsec;
+    if (nsec < 0) {
+        secs--;
+        nsec += 1000000000;
+    }
+    const bool future = secs < 0;
+    if (future) secs = nsec > 0 ? -secs - 1 : -secs;
+    if (secs == 0) return relative_now_key;
+    const std::uint64_t whole = secs > std::numeric_limits<std::uint64_t>::max()
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : static_cast<std::uint64_t>(secs);
+    std::uint64_t unit = 0;
+    while (whole < relative_units[unit])
+        unit++;
+    return (whole / relative_units[unit]) << 4 | unit << 1 | static_cast<std::uint64_t>(future);
+}
+
+void Relative_times::note(std::uint64_t key) {
+    const std::size_t slot = slot_of(key);
+    if (slot < dense_size ? dense_[slot] != nullptr : texts_.count(key) != 0) return;
+    // clang-format off
+    static const char *const forms[][4] = {
+        {NP_("%ju year ago", "%ju years ago"), NP_("in %ju year", "in %ju years")},
+        {NP_("%ju month ago", "%ju months ago"), NP_("in %ju month", "in %ju months")},
+        {NP_("%ju week ago", "%ju weeks ago"), NP_("in %ju week", "in %ju weeks")},
+        {NP_("%ju day ago", "%ju days ago"), NP_("in %ju day", "in %ju days")},
+        {NP_("%ju hour ago", "%ju hours ago"), NP_("in %ju hour", "in %ju hours")},
+        {NP_("%ju minute ago", "%ju minutes ago"), NP_("in %ju minute", "in %ju minutes")},
+        {NP_("%ju second ago", "%ju seconds ago"), NP_("in %ju second", "in %ju seconds")},
+    };
+    // clang-format on
+    std::string text;
+    if (key == relative_now_key) {
+        // TRANSLATORS: a time stamp less than a second away, in a long listing.
+        text = translate("now");
+    } else {
+        const std::uint64_t n = key >> 4;
+        const char *const *unit = forms[key >> 1 & 7];
+        const std::size_t dir = (key & 1) * 2;
+        // The plural forms are marked in the table and looked up here.
+        const char *fmt = translate_plural(unit[dir], unit[dir + 1], static_cast<unsigned long>(n));
+        char buf[256];
+        const int len = snprintf(buf, sizeof buf, fmt, static_cast<std::uintmax_t>(n));
+        if (len > 0) text.assign(buf, std::min(sizeof buf - 1, static_cast<std::size_t>(len)));
+    }
+    const int width = std::max(0, ostra_mbswidth(text.c_str(), 0));
+    widest_ = std::max(widest_, width);
+    const auto made = texts_.emplace(key, std::pair<std::string, int>(std::move(text), width));
+    if (slot < dense_size) dense_[slot] = &made.first->second;
+}
+
 // What every long line of a table reads beside its entry, made on the main
 // thread before any line is written and const while they are.
 struct Line_context {
@@ -130,6 +218,14 @@ struct Line_context {
     int time_width;               // of a stamp shown as a number of seconds
     const Link_directory &links;  // of the listed directory
     const Entry_table *git;       // with the git column, the table its states are in
+    // The optional columns: the width of the permissions (the header's may
+    // be wider), the width stamps are padded to (0: none), and the relative
+    // texts of the stamps against the clock RELATIVE_NOW, when shown so.
+    int mode_width = 0;
+    int stamp_width = 0;
+    const Relative_times *relative = nullptr;
+    struct timespec relative_now = {};
+    int git_width = 2;  // the git column's, its header's word being wider
 };
 
 const Entry_table *git_table(const Entry_table &t) {
@@ -175,6 +271,8 @@ class Line {
         if (len_ == size) flush();
         buf_[len_++] = c;
     }
+    // The display width of what was gathered and not yet written out.
+    int gathered_width() const { return std::max(0, mbsnwidth(buf_, len_, 0)); }
     void put_spaces(long n) {
         if (n <= 0) return;
         const auto count = static_cast<std::size_t>(n);
@@ -245,9 +343,23 @@ void format_id(Line &line, Id_column column, unsigned long id, int width) {
     format_user_or_group(line, column.name, column.width, id, width);
 }
 
-// The permission string, with the ACL marker column when some entry has one.
-void put_mode(Line &line, const Column_widths &w, const fileinfo *f) {
-    char modebuf[12];
+// The four octal digits of the mode, or "?", in WIDTH columns.
+void put_octal_mode(Line &line, const fileinfo *f, int width) {
+    char octal[5] = "?";
+    if (f->stat_ok) {
+        const mode_t mode = f->stat->st_mode;
+        for (int i = 0; i < 4; i++)
+            octal[i] = static_cast<char>('0' + (mode >> (9 - 3 * i) & 7));
+        octal[4] = '\0';
+    }
+    line.put_right_aligned_bytes(octal, width);
+}
+
+// The permission string, with the ACL marker column when some entry has one
+// and the extended-attribute marker column when some entry has that, padded
+// to WIDTH columns.
+void put_mode(Line &line, const Column_widths &w, const fileinfo *f, int width) {
+    char modebuf[13];
     if (f->stat_ok) {
         strmode(f->stat->st_mode, modebuf);
     } else {
@@ -261,13 +373,20 @@ void put_mode(Line &line, const Column_widths &w, const fileinfo *f) {
         modebuf[10] = '.';
     else if (f->acl_type == Acl_type::ACL_T_YES)
         modebuf[10] = '+';
+    if (w.any_has_xattrs) {
+        const std::size_t at = strlen(modebuf);
+        modebuf[at] = f->xattrs ? '@' : ' ';
+        modebuf[at + 1] = '\0';
+    }
     line.put(modebuf);
+    line.put_spaces(static_cast<long>(width) - static_cast<long>(strlen(modebuf)));
     line.put(' ');
 }
 
-// Inode, allocated size, permissions and link count.
-void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
+// Inode, allocated size, octal mode, permissions and link count.
+void put_number_columns(Line &line, const Line_context &c, const fileinfo *f) {
     const Settings &s = settings;
+    const Column_widths &w = c.widths;
     char numbuf[frill_bufsize];
     if (s.print_inode)
         line.put_right_aligned_bytes(format_inode(numbuf, sizeof numbuf, f), w.inode_number_width);
@@ -277,7 +396,8 @@ void put_number_columns(Line &line, const Column_widths &w, const fileinfo *f) {
                                f->stat_ok ? human_text_width(blocks, s.human_output_opts) : 1,
                                w.block_size_width);
     }
-    put_mode(line, w, f);
+    if (s.print_octal_mode) put_octal_mode(line, f, w.octal_mode_width);
+    put_mode(line, w, f, c.mode_width);
     line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
                                  w.nlink_width);
 }
@@ -418,6 +538,19 @@ bool local_stamp(const fileinfo *f, struct tm *when_local) {
 // WHEN_LOCAL the stamp in local time (null when local_stamp failed).
 void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
                     const struct timespec &now, const struct tm *when_local_ptr) {
+    if (c.relative) {
+        if (!f->stat_ok) {
+            line.put('?');
+            line.put_spaces(static_cast<long>(c.stamp_width) - 1);
+        } else {
+            const auto &text =
+                c.relative->text(Relative_times::key(c.relative_now, f->stat->stamp()));
+            line.put(text.first);
+            line.put_spaces(static_cast<long>(c.stamp_width) - text.second);
+        }
+        line.put(' ');
+        return;
+    }
     // Made on first use and kept, as the month formats are.
     thread_local Stamp_cache *cache_of_thread = nullptr;
     if (!cache_of_thread) cache_of_thread = new Stamp_cache;
@@ -431,6 +564,8 @@ void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
         const char *fmt = settings.long_time_format[recent];
         if (const std::string *text = cache.find(recent, fmt, when_local)) {
             line.put(*text);
+            if (c.stamp_width)
+                line.put_spaces(c.stamp_width - mbsnwidth(text->data(), text->size(), 0));
             line.put(' ');
             return;
         }
@@ -440,8 +575,9 @@ void put_time_stamp(Line &line, const Line_context &c, const fileinfo *f,
             align_nstrftime(p, fmt, &when_local, static_cast<int>(when.tv_nsec));
         if (len != 0 || *p == '\0') {
             cache.keep(p, len);
-            p[len] = ' ';
-            line.commit(len + 1);
+            line.commit(len);
+            if (c.stamp_width) line.put_spaces(c.stamp_width - mbsnwidth(p, len, 0));
+            line.put(' ');
             return;
         }
     }
@@ -488,6 +624,21 @@ void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t star
         }
     } else if (s.indicator_style != Indicator_style::none) {
         print_type_indicator(out, f->stat_ok, f->stat->st_mode, f->filetype);
+    }
+}
+
+// Below an entry's line, a line for each of its extended attributes,
+// "NAME (len N)", indented by INDENT columns to stand under the name.
+void put_xattr_lines(Text_sink &out, const Xattr_list &xattrs, int indent) {
+    for (std::size_t i = 0; i < xattrs.count; i++) {
+        out.put(line_end());
+        for (int k = 0; k < indent; k++)
+            out.put(' ');
+        quote_name(&out, xattrs.items[i].name, &settings.filename_quoting_options, nullptr);
+        char buf[INT_BUFSIZE_BOUND];
+        out.put(" (len ");
+        out.put(umaxtostr(xattrs.items[i].size, buf));
+        out.put(')');
     }
 }
 
@@ -544,17 +695,19 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     // coloured names reckons it: from after the name columns when there
     // are any, else from after the margin.
     std::size_t start = line.length();
-    put_number_columns(line, c.widths, f);
+    put_number_columns(line, c, f);
     if (put_name_columns(line, c, f)) start = line.length();
     put_size_or_device(line, c.widths, f);
     put_time_stamp(line, c, f, now, when_local);
     if (c.git) {
         line.put(std::string_view(c.git->git_state_of(f).xy, 2));
-        line.put(' ');
+        line.put_spaces(c.git_width - 1);
     }
     if (!drawing.empty()) line.put(drawing);
+    const int indent = f->xattrs ? line.gathered_width() : 0;
     line.flush();
     put_name_and_target<Names>(out, c, line.length() - drawing.size() + drawing_width - start, f);
+    if (f->xattrs) put_xattr_lines(out, *f->xattrs, indent);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
@@ -586,10 +739,10 @@ bool uses_line_pipeline(std::size_t n) {
 // takes a lock that the workers would queue on) and writes wave k-1.
 class Line_pipeline {
   public:
-    Line_pipeline(const Listing &l, struct timespec &current_time)
+    Line_pipeline(const Listing &l, const Line_context &context, struct timespec &current_time)
         : t_(l.table),
           current_time_(current_time),
-          context_{l.table.widths, l.table.id_names, time_width(), l.links, git_table(l.table)},
+          context_(context),
           n_(l.table.cwd_n_used),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
           tasks_per_wave_(2 * workers().size()),
@@ -718,24 +871,159 @@ class Line_pipeline {
 
 }  // namespace
 
-void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) {
-    const Line_context c{widths, line.table.id_names, time_width(), line.links,
-                         git_table(line.table)};
-    set_normal_color();
-    print_long_format(c, line.f, l.current_time, line.drawing, line.drawing_width);
-    put_counted(line_end());
+namespace {
+
+// A column's name in the header, and its display width.
+struct Header_word {
+    const char *text;
+    int width;
+};
+
+Header_word header_word(const char *msgid) {
+    const char *text = translate(msgid);
+    return {text, std::max(0, ostra_mbswidth(text, 0))};
 }
+
+// The header's words of the columns shown, in their order, each with the
+// width its column is widened to and whether it is a number (right-aligned).
+struct Header_column {
+    Header_word word;
+    int *width;
+    bool number;
+};
+
+// Widens the columns of W (and *MODE_WIDTH, *STAMP_WIDTH) to their header
+// words, returned in order; STAMPS_WIDTH is the width of the stamps shown.
+std::vector<Header_column> header_columns(Column_widths &w, int *mode_width, int *stamp_width,
+                                          int *time_column_width, int stamps_width,
+                                          int *git_width) {
+    const Settings &s = settings;
+    std::vector<Header_column> columns;
+    const auto add = [&](bool shown, const char *msgid, int *width, bool number) {
+        if (!shown) return;
+        const Header_word word = header_word(msgid);
+        *width = std::max(*width, word.width);
+        columns.push_back({word, width, number});
+    };
+    // TRANSLATORS: the header line's names of the long listing's columns,
+    // one or two words each.
+    add(s.print_inode, N_("inode"), &w.inode_number_width, true);
+    add(s.print_block_size, N_("blocks"), &w.block_size_width, true);
+    add(s.print_octal_mode, N_("octal"), &w.octal_mode_width, true);
+    add(true, N_("permissions"), mode_width, false);
+    add(true, N_("links"), &w.nlink_width, true);
+    add(s.print_owner, N_("owner"), &w.owner_width, false);
+    add(s.print_group, N_("group"), &w.group_width, false);
+    add(s.print_author, N_("author"), &w.author_width, false);
+    add(s.print_scontext, N_("context"), &w.scontext_width, false);
+    add(true, N_("size"), &w.file_size_width, true);
+    const char *time_word = s.time_type == Time_type::time_atime   ? N_("accessed")
+                            : s.time_type == Time_type::time_ctime ? N_("changed")
+                                                                   : N_("modified");
+    *time_column_width = stamps_width;
+    add(true, time_word, time_column_width, false);
+    // Stamps narrower than their header are padded to it.
+    if (*time_column_width > stamps_width) *stamp_width = *time_column_width;
+    add(git_width != nullptr, N_("git"), git_width, false);
+    return columns;
+}
+
+// The header line: each column's name aligned as the column is.
+void put_header(const std::vector<Header_column> &columns) {
+    std::string text;
+    if (settings.nimbe) text += "  ";
+    for (const Header_column &c : columns) {
+        const std::size_t pad = static_cast<std::size_t>(std::max(0, *c.width - c.word.width));
+        if (c.number) text.append(pad, ' ');
+        text += c.word.text;
+        if (!c.number) text.append(pad, ' ');
+        text += ' ';
+    }
+    text += translate(N_("name"));
+    text += line_end();
+    Text_sink::standard_output().put(text);
+}
+
+}  // namespace
+
+namespace {
+
+// What the long lines of some entries read beside them, made on the main
+// thread before the first is written (with the header line, when asked).
+struct Long_setup {
+    Column_widths w;
+    int mode_width = 0;
+    int stamp_width = 0;
+    int git_width = 2;
+    // On the heap: the listing runs in a small stack.
+    std::unique_ptr<Relative_times> relative;
+    struct timespec now = {};
+
+    Line_context context(const Id_names &ids, const Link_directory &links,
+                         const Entry_table *git) const {
+        return {w,          ids,         time_width(),   links, git,
+                mode_width, stamp_width, relative.get(), now,   git_width};
+    }
+};
+
+// The setup of the lines of the N entries ENTRY(0), ... ENTRY(N-1), lined up
+// by WIDTHS; GIT says whether the git column is shown.
+template <typename Entry>
+Long_setup prepare_long_lines(const Column_widths &widths, std::size_t n, Entry entry, bool git) {
+    const Settings &s = settings;
+    Long_setup u;
+    u.w = widths;
+    u.mode_width = 10 + widths.any_has_acl + widths.any_has_xattrs;
+    if (s.relative_times) {
+        u.relative = std::make_unique<Relative_times>();
+        gettime(&u.now);
+        bool unknown = false;
+        for (std::size_t i = 0; i < n; i++) {
+            const fileinfo *f = entry(i);
+            if (f->stat_ok)
+                u.relative->note(Relative_times::key(u.now, f->stat->stamp()));
+            else
+                unknown = true;
+        }
+        u.stamp_width = std::max(u.relative->widest(), unknown ? 1 : 0);
+    }
+    if (s.print_header) {
+        int time_column_width = 0;
+        put_header(header_columns(u.w, &u.mode_width, &u.stamp_width, &time_column_width,
+                                  s.relative_times ? u.stamp_width : time_width(),
+                                  git ? &u.git_width : nullptr));
+    }
+    return u;
+}
+
+}  // namespace
 
 void print_long_lines(Listing &l) {
     const Entry_table &t = l.table;
+    const Long_setup u = prepare_long_lines(
+        t.widths, t.cwd_n_used, [&t](std::size_t i) { return t.sorted_file[i]; },
+        t.keeps_git_states);
+    const Line_context c = u.context(t.id_names, l.links, git_table(t));
     if (uses_line_pipeline(t.cwd_n_used)) {
-        Line_pipeline(l, l.current_time).run();
+        Line_pipeline(l, c, l.current_time).run();
         return;
     }
-    const Line_context c{t.widths, t.id_names, time_width(), l.links, git_table(t)};
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         set_normal_color();
         print_long_format(c, t.sorted_file[i], l.current_time);
+        put_counted(line_end());
+    }
+}
+
+void print_long_tree_lines(Listing &l, std::span<const Tree_line> lines,
+                           const Column_widths &widths) {
+    const Long_setup u = prepare_long_lines(
+        widths, lines.size(), [lines](std::size_t i) { return lines[i].f; },
+        l.table.keeps_git_states);
+    for (const Tree_line &line : lines) {
+        const Line_context c = u.context(line.table.id_names, line.links, git_table(line.table));
+        set_normal_color();
+        print_long_format(c, line.f, l.current_time, line.drawing, line.drawing_width);
         put_counted(line_end());
     }
 }

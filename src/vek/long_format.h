@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <ctime>
+#include <span>
 
 #include "human.h"
 #include "umaxtostr.h"
@@ -28,15 +29,13 @@ struct Tree_line;
 // threads (the same text as one by one).
 void print_long_lines(Listing &l);
 
-// One line of a tree, lined up by WIDTHS: the fields, the branches, then
-// the name and link target.
-void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths);
+// The lines of a tree, lined up by WIDTHS: each line's fields, its
+// branches, then the name and link target.
+void print_long_tree_lines(Listing &l, std::span<const Tree_line> lines,
+                           const Column_widths &widths);
 
 // "?" when F has no status or inode 0, else the number, built in BUF.
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f);
-// One line of a tree, lined up by WIDTHS: the fields, the branches, then
-// the name and link target.
-void print_long_tree_line(Listing &l, const Tree_line &line, const Column_widths &widths);
 
 // "?" when F has no status, else its allocated size in the units of the
 // block-size settings, built in BUF.

@@ -31,7 +31,8 @@ struct Kept_abbreviation {
     const char *word;    // after "--"
     const char *option;  // "--" and its name
 };
-inline constexpr Kept_abbreviation kept_abbreviations[] = {{"g", "--group-directories-first"}};
+inline constexpr Kept_abbreviation kept_abbreviations[] = {{"g", "--group-directories-first"},
+                                                           {"he", "--help"}};
 
 // getopt_long lists the possibilities of an ambiguous abbreviation in the
 // order of its table: these options keep the order they have always had
@@ -167,15 +168,15 @@ inline constexpr const char *const quoting_style_descriptions[] = {
     "in the quotation marks of the locale",
     "C escapes in the quotation marks of the locale"};
 
-inline constexpr const char *const time_style_args[] = {"full-iso", "long-iso", "iso", "locale",
-                                                        nullptr};
+inline constexpr const char *const time_style_args[] = {"full-iso", "long-iso", "iso",
+                                                        "locale",   "relative", nullptr};
 inline constexpr Time_style time_style_types[] = {
     Time_style::full_iso_time_style, Time_style::long_iso_time_style, Time_style::iso_time_style,
-    Time_style::locale_time_style};
+    Time_style::locale_time_style, Time_style::relative_time_style};
 // A "posix-" word is described by the word it is made from.
 inline constexpr const char *const time_style_descriptions[] = {
     "2026-03-02 09:15:42.500000000 and the offset from UTC", "2026-03-02 09:15",
-    "03-02 09:15, older files 2026-03-02", "the format of the locale"};
+    "03-02 09:15, older files 2026-03-02", "the format of the locale", "5 minutes ago, in 3 days"};
 
 // Every word is described.
 static_assert(std::size(format_descriptions) == std::size(format_args) - 1);

@@ -265,6 +265,9 @@ void set_time_style(Settings &s, const char *time_style_option) {
                     for (const char *&fmt : s.long_time_format)
                         fmt = dcgettext(nullptr, fmt, LC_TIME);
                 break;
+            case Time_style::relative_time_style:
+                s.relative_times = true;
+                return;
         }
     }
 
@@ -398,6 +401,9 @@ constexpr Option rows[] = {
               "                             group directories before files.\n"
               "                               augment with a --sort option, but any\n"
               "                               use of --sort=none (-U) disables grouping\n")},
+    {"header", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_header = true; },
+     help_end("      --header               with -l, print a line naming the columns\n")},
     {"no-group", 'G', Argument::none, {},
      [](Decoding &d, const char *) { d.s.print_group = false; },
      help("  -G, --no-group             in a long listing, don't print group names\n")},
@@ -485,6 +491,10 @@ constexpr Option rows[] = {
      [](Decoding &d, const char *) { d.s.indicator_style = slash; },
      help_end("  -p, --indicator-style=slash\n"
               "                             append / indicator to directories\n")},
+    {"octal-permissions", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_octal_mode = true; },
+     help_end("      --octal-permissions    with -l, print the mode in octal before the\n"
+              "                               permissions\n")},
     {"hide-control-chars", 'q', Argument::none, {},
      [](Decoding &d, const char *) { set_qmark_funny_chars(d, true); },
      help("  -q, --hide-control-chars   print ? instead of non graphic characters\n")},
@@ -531,7 +541,8 @@ constexpr Option rows[] = {
     {"time-style", 0, Argument::time_style, {time_style_args, time_style_descriptions},
      [](Decoding &d, const char *arg) { d.time_style_option = arg; },
      help_end("      --time-style=STYLE     with -l, show times using style STYLE:\n"
-              "                             full-iso, long-iso, iso, locale, +FORMAT.\n"
+              "                             full-iso, long-iso, iso, locale, relative\n"
+              "                             (such as '5 minutes ago'), +FORMAT.\n"
               "                             FORMAT is interpreted like 'tymo'; if FORMAT is\n"
               "                             FORMAT1<newline>FORMAT2, FORMAT1 applies to\n"
               "                             non-recent files and FORMAT2 to recent files;\n"
@@ -546,6 +557,10 @@ constexpr Option rows[] = {
              error(VEK_FAILURE, 0, translate("invalid tab size: %s"), quotearg(arg));
      },
      help_end("  -T, --tabsize=COLS         assume tab stops at each COLS instead of 8\n")},
+    {"total-size", 0, Argument::none, {},
+     [](Decoding &d, const char *) { d.s.total_size = true; },
+     help_end("      --total-size           with -l or -s, give a directory the size and\n"
+              "                               blocks of all it holds, counted as du counts\n")},
     {"tree", 0, Argument::optional_count, {},
      [](Decoding &d, const char *arg) {
          d.s.tree = true;
@@ -591,6 +606,10 @@ constexpr Option rows[] = {
          d.s.format = d.s.format == long_format ? long_format : one_per_line;
      },
      help_end("  -1                         list one file per line\n")},
+    {"xattrs", '@', Argument::none, {},
+     [](Decoding &d, const char *) { d.s.print_xattrs = true; },
+     help_end("  -@, --xattrs               with -l, mark files that have extended\n"
+              "                               attributes with '@' and list them\n")},
     {"help", 0, Argument::none, {},
      [](Decoding &, const char *) { usage(EXIT_SUCCESS); },
      help_end("      --help     display this help and exit\n")},

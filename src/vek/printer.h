@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace vek {
@@ -59,8 +60,11 @@ class Printer {
     // read whole before its first line, which the walk otherwise writes
     // before it reads the tree.
     virtual bool aligns_trees() const = 0;
-    // One line of a tree, lined up by WIDTHS.
+    // One line of a tree, as the walk reaches it.
     virtual void tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) = 0;
+    // A tree's lines at once, lined up by WIDTHS over them all.
+    virtual void tree_lines(Listing &l, std::span<const Tree_line> lines,
+                            const Column_widths &widths) = 0;
 };
 
 // The text printer, or the JSON printer under --json.

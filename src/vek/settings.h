@@ -30,7 +30,8 @@ enum class Time_style {
     full_iso_time_style,
     long_iso_time_style,
     iso_time_style,
-    locale_time_style
+    locale_time_style,
+    relative_time_style
 };
 
 enum class Indicator_style { none, slash, file_type, classify };
@@ -79,6 +80,14 @@ struct Settings {
     // --git: the git column; --git-ignore: what git ignores is not listed.
     bool git = false;
     bool git_ignore = false;
+    // The long format's optional columns: --header, --octal-permissions,
+    // -@ (the attribute marker and lines), --time-style=relative.
+    bool print_header = false;
+    bool print_octal_mode = false;
+    bool print_xattrs = false;
+    bool relative_times = false;
+    // --total-size: a directory's size and blocks count all below it.
+    bool total_size = false;
     Dereference_symlink dereference = Dereference_symlink::DEREF_UNDEFINED;
     bool recursive = false;
     // --tree: each directory operand drawn as a tree, DEPTH levels below it

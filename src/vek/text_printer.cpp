@@ -83,9 +83,15 @@ class Text_printer final : public Printer {
                settings.print_block_size || settings.print_scontext;
     }
     void tree_line(Listing &l, const Tree_line &line, const Column_widths &widths) override {
-        if (settings.format == Format::long_format)
-            print_long_tree_line(l, line, widths);
-        else
+        tree_lines(l, std::span<const Tree_line>(&line, 1), widths);
+    }
+    void tree_lines(Listing &l, std::span<const Tree_line> lines,
+                    const Column_widths &widths) override {
+        if (settings.format == Format::long_format) {
+            print_long_tree_lines(l, lines, widths);
+            return;
+        }
+        for (const Tree_line &line : lines)
             print_tree_entry_line(line, widths);
     }
 

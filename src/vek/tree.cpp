@@ -160,12 +160,13 @@ class Tree_walk {
     }
 
     void write_aligned() {
+        std::vector<Tree_line> lines;
+        lines.reserve(lines_.size());
         for (const Stored_line &s : lines_) {
-            if (ferror_unlocked(stdout)) stop_after_write_error();
             const std::string_view drawing(drawings_.data() + s.drawing_begin, s.drawing_length);
-            l_.printer->tree_line(l_, {*s.table, *s.links, s.f, drawing, s.depth * branch_width},
-                                  widths_);
+            lines.push_back({*s.table, *s.links, s.f, drawing, s.depth * branch_width});
         }
+        l_.printer->tree_lines(l_, lines, widths_);
     }
 
     struct Stored_line {

@@ -14,8 +14,10 @@ namespace vek {
 struct file_status;
 
 struct Column_widths {
-    bool any_has_acl = false;  // some entry has an ACL marker
+    bool any_has_acl = false;     // some entry has an ACL marker
+    bool any_has_xattrs = false;  // some entry has the extended-attribute marker
     int inode_number_width = 0;
+    int octal_mode_width = 4;  // the octal permissions, which have four digits
     int block_size_width = 0;
     int nlink_width = 0;
     int owner_width = 0;

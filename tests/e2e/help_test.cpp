@@ -45,6 +45,7 @@ Mandatory arguments to long options are mandatory for short options too.
                              group directories before files.
                                augment with a --sort option, but any
                                use of --sort=none (-U) disables grouping
+      --header               with -l, print a line naming the columns
   -G, --no-group             in a long listing, don't print group names
   -h, --human-readable       with -l, print sizes in human readable format
                                (e.g., 1K 234M 2G)
@@ -81,6 +82,8 @@ Mandatory arguments to long options are mandatory for short options too.
   -o                         like -l, but do not list group information
   -p, --indicator-style=slash
                              append / indicator to directories
+      --octal-permissions    with -l, print the mode in octal before the
+                               permissions
   -q, --hide-control-chars   print ? instead of non graphic characters
       --show-control-chars   show non graphic characters as-is (default
                              unless program is 'vek' and output is a terminal)
@@ -98,7 +101,8 @@ Mandatory arguments to long options are mandatory for short options too.
                              or status -c; use specified time as sort key
                              if --sort=time
       --time-style=STYLE     with -l, show times using style STYLE:
-                             full-iso, long-iso, iso, locale, +FORMAT.
+                             full-iso, long-iso, iso, locale, relative
+                             (such as '5 minutes ago'), +FORMAT.
                              FORMAT is interpreted like 'tymo'; if FORMAT is
                              FORMAT1<newline>FORMAT2, FORMAT1 applies to
                              non-recent files and FORMAT2 to recent files;
@@ -106,6 +110,8 @@ Mandatory arguments to long options are mandatory for short options too.
                              takes effect only outside the POSIX locale
   -t                         sort by modification time, newest first
   -T, --tabsize=COLS         assume tab stops at each COLS instead of 8
+      --total-size           with -l or -s, give a directory the size and
+                               blocks of all it holds, counted as du counts
       --tree[=DEPTH]         list each directory as a tree of its entries,
                                DEPTH levels deep (no limit by default)
   -u                         with -lt: sort by, and show, access time
@@ -120,6 +126,8 @@ Mandatory arguments to long options are mandatory for short options too.
       --zero                 end every output line with a NUL byte instead
                                of a newline
   -1                         list one file per line
+  -@, --xattrs               with -l, mark files that have extended
+                               attributes with '@' and list them
       --help     display this help and exit
       --version  output version information and exit
 
@@ -198,6 +206,8 @@ TEST(Help, OptionsAreHandledInOrder) {
                      {{"-w", "0", "--help"}, "", "vek: invalid line width: 0\n", 2},
                      {{"--help", "--bogus"}, help},
                      {{"--help", "--version"}, help},
+                     {{"--hel"}, help},
+                     // --header shares its start, but --he keeps its meaning.
                      {{"--he"}, help},
                  });
 }

@@ -588,6 +588,7 @@ TEST(LongFormatTime, InvalidStyles) {
         "  - [posix-]long-iso\n"
         "  - [posix-]iso\n"
         "  - [posix-]locale\n"
+        "  - [posix-]relative\n"
         "  - +FORMAT (e.g., +%H:%M) for a 'tymo'-style format\n"
         "Try 'vek --help' for more information.\n";
     expect_cases(

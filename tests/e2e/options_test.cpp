@@ -607,6 +607,7 @@ Valid arguments are:
   - [posix-]long-iso
   - [posix-]iso
   - [posix-]locale
+  - [posix-]relative
   - +FORMAT (e.g., +%H:%M) for a 'tymo'-style format
 Try 'vek --help' for more information.
 )");

@@ -168,7 +168,7 @@ TEST(Translations, HelpKeepsOptionsKeywordsAndColumns) {
         EXPECT_EQ(long_options_in(english), long_options_in(r.out)) << l.locale;
         for (const char *keywords :
              {"none -U,", "extension -X, size -S, time -t, version -v",
-              "atime -u, access -u, use -u", "full-iso, long-iso, iso, locale, +FORMAT.",
+              "atime -u, access -u, use -u", "full-iso, long-iso, iso, locale, relative",
               "literal, locale, shell, shell-always, c, escape",
               "across -x, commas -m, horizontal -x, long -l,",
               "single-column -1, verbose -l, vertical -C",

@@ -133,6 +133,12 @@ TEST(OptionTable, NewOptionsAndTheirAbbreviations) {
         {"hid", ""},
         {"hide", "hide"},
         {"hide-", "hide-control-chars"},
+        {"he", "help"},  // kept: --header shares its start
+        {"hea", "header"},
+        {"hel", "help"},
+        {"o", "octal-permissions"},
+        {"to", "total-size"},
+        {"x", "xattrs"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.option, decoded(c.word)) << "--" << c.word;
@@ -215,7 +221,7 @@ TEST(OptionRows, HelpMessagesJoinRowsUpToTheEndOfEach) {
 // the long options in their old order (which orders the possibilities of an
 // ambiguous abbreviation), with the new ones after.
 TEST(OptionTable, GetoptSeesTheTablesItAlwaysSaw) {
-    EXPECT_STREQ("abcdfghiklmnopqrstuvw:xABCDFGHI:LNQRST:UXZ1", short_options);
+    EXPECT_STREQ("abcdfghiklmnopqrstuvw:xABCDFGHI:LNQRST:UXZ1@", short_options);
     std::vector<std::string> names;
     for (const struct option *o = long_options; o->name; o++)
         names.push_back(o->name);
@@ -252,7 +258,7 @@ TEST(OptionTable, EveryRowDescribesItself) {
             << name;
     }
     EXPECT_TRUE(option_rows.back().help.ends_message);
-    EXPECT_EQ(28u, messages) << "the messages of the catalogues";
+    EXPECT_EQ(32u, messages) << "the messages of the catalogues";
 }
 
 }  // namespace
