@@ -1,5 +1,6 @@
 #include "git_status.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <error.h>
 #include <fcntl.h>
@@ -111,6 +112,9 @@ struct Repository {
     std::vector<std::unique_ptr<Git_run>> running;
     bool failed = false;
     std::vector<std::shared_ptr<const Report>> reports;
+    // Directories inside an untracked one: whether something untracked is
+    // below them.
+    std::unordered_map<std::string, bool> holds_untracked;
 };
 
 // The environment of every git child: the caller's, with messages and
@@ -306,6 +310,7 @@ struct Listed_directory {
     bool known = false;
     std::string dirname;
     Repository *repo = nullptr;
+    std::string rel;  // its path from the top
     std::vector<const std::vector<Slot> *> slots;
     Git_state inherited;
 };
@@ -431,10 +436,19 @@ class Git_repositories {
         ask(r, p.rel);
         if (!settle(r)) return l;
         l.repo = &r;
-        for (const std::shared_ptr<const Report> &report : r.reports)
-            if (const std::vector<Slot> *slots = report->directory(p.rel)) l.slots.push_back(slots);
+        l.rel = p.rel;
+        l.slots = slots_of(r, p.rel);
         l.inherited = inherited(r, p.rel);
         return l;
+    }
+
+    // The slots of the directory REL of R in each of its reports.
+    static std::vector<const std::vector<Slot> *> slots_of(const Repository &r,
+                                                           std::string_view rel) {
+        std::vector<const std::vector<Slot> *> slots;
+        for (const std::shared_ptr<const Report> &report : r.reports)
+            if (const std::vector<Slot> *s = report->directory(rel)) slots.push_back(s);
+        return slots;
     }
 
     // What the directory REL of R passes on to everything below it: the
@@ -448,17 +462,25 @@ class Git_repositories {
         return {};
     }
 
-    // The state of the entry NAME of R's directory whose slots are SLOTS
-    // and which passes on UP.
-    static Git_state state_in(const std::vector<const std::vector<Slot> *> &slots,
-                              std::string_view name, Git_state up, bool is_dir) {
+    // The state of the entry NAME of R's directory DIR, whose slots are
+    // SLOTS and which passes on UP.
+    Git_state state_in(Repository &r, std::string_view dir,
+                       const std::vector<const std::vector<Slot> *> &slots, std::string_view name,
+                       Git_state up, bool is_dir) {
         const Slot *found[4];
         std::size_t n = 0;
         for (const std::vector<Slot> *s : slots)
             if (const Slot *f = find_slot(*s, name); f && n < std::size(found)) found[n++] = f;
         for (std::size_t i = 0; i < n; i++)
             if (found[i]->state.in_work_tree()) return found[i]->state;
-        if (up.in_work_tree()) return up;
+        if (up.in_work_tree()) {
+            // Git lists the files of an untracked directory, not its
+            // directories: one with nothing but ignored entries below it
+            // has nothing untracked to sum up.
+            if (is_dir && up.xy[0] == '?' && !holds_untracked(r, join(dir, name)))
+                return {{'-', '-'}};
+            return up;
+        }
         if (is_dir && n) {
             Git_summary below;
             for (std::size_t i = 0; i < n; i++)
@@ -469,6 +491,52 @@ class Git_repositories {
     }
 
   private:
+    static std::string join(std::string_view dir, std::string_view name) {
+        std::string rel(dir);
+        if (!rel.empty()) rel += '/';
+        rel += name;
+        return rel;
+    }
+
+    // Whether something below the directory REL of R, which lies in an
+    // untracked directory, is untracked: an entry that is not a directory
+    // and not ignored, or a repository of its own, as git would list it.
+    bool holds_untracked(Repository &r, const std::string &rel) {
+        if (const auto it = r.holds_untracked.find(rel); it != r.holds_untracked.end())
+            return it->second;
+        const std::string path = r.top == "/" ? "/" + rel : r.top + "/" + rel;
+        DIR *dir = opendir(path.c_str());
+        // What cannot be looked into keeps the state git gave its directory.
+        bool found = !dir;
+        const std::vector<const std::vector<Slot> *> slots = slots_of(r, rel);
+        while (dir && !found) {
+            const dirent *e = readdir(dir);
+            if (!e) break;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+            if (std::any_of(slots.begin(), slots.end(), [name](const std::vector<Slot> *s) {
+                    const Slot *f = find_slot(*s, name);
+                    return f && f->state.ignored();
+                }))
+                continue;
+            struct stat st;
+            const bool is_dir =
+                e->d_type == DT_DIR ||
+                (e->d_type == DT_UNKNOWN &&
+                 fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+            if (!is_dir) {
+                found = true;
+            } else {
+                const std::string git = std::string(name) + "/.git";
+                found = fstatat(dirfd(dir), git.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                        holds_untracked(r, join(rel, name));
+            }
+        }
+        if (dir) closedir(dir);
+        r.holds_untracked.emplace(rel, found);
+        return found;
+    }
+
     void start(Repository &r) {
         std::vector<std::string> args = {"status", "--porcelain=v1", "-z", "--ignored=matching",
                                          "--untracked-files=normal"};
@@ -623,7 +691,7 @@ Git_state Git_states::state_of(const std::string &dirname, const char *name, boo
         !(name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))) {
         const Listed_directory &l = repos_->listed(dirname);
         if (!l.repo || !strcmp(name, ".git")) return {};
-        return Git_repositories::state_in(l.slots, name, l.inherited, is_dir);
+        return repos_->state_in(*l.repo, l.rel, l.slots, name, l.inherited, is_dir);
     }
     const Git_repositories::Place p = repos_->place_of_entry(dirname, name);
     if (!p.repo) return {};
@@ -634,10 +702,8 @@ Git_state Git_states::state_of(const std::string &dirname, const char *name, boo
     const std::string_view dir = parent_of(p.rel);
     repos_->ask(r, dirname.empty() ? p.rel : std::string(dir));
     if (!repos_->settle(r)) return {};
-    std::vector<const std::vector<Slot> *> slots;
-    for (const std::shared_ptr<const Report> &report : r.reports)
-        if (const std::vector<Slot> *s = report->directory(dir)) slots.push_back(s);
-    return Git_repositories::state_in(slots, base, Git_repositories::inherited(r, dir), is_dir);
+    return repos_->state_in(r, dir, Git_repositories::slots_of(r, dir), base,
+                            Git_repositories::inherited(r, dir), is_dir);
 }
 
 }  // namespace vek
