@@ -17,14 +17,10 @@ void start_git_states(Listing &l) {
 
 void take_git_states(Listing &l, Entry_table &t, const std::string &dirname) {
     t.git_states.assign(t.cwd_file.size(), Git_state{});
-    // A directory outside any work tree costs one question, not one an entry.
-    const bool outside = !dirname.empty() && l.git->outside(dirname);
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
         const fileinfo *f = t.sorted_file[i];
-        const char *n = f->name;
-        if (outside && !(n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))) continue;
         t.git_states[static_cast<std::size_t>(f - t.cwd_file.data())] =
-            l.git->state_of(dirname, n, is_directory(f));
+            l.git->state_of(dirname, f->name, is_directory(f));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "git_status.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <error.h>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "exit_status.h"
 #include "quotearg.h"
 #include "translate.h"
+#include "workers.h"
+#include "xalloc_die.h"
 
 extern char **environ;
 
@@ -51,22 +56,51 @@ void Git_summary::add(char x, char y) {
     y_ = std::max(y_, rank_of(y));
 }
 
+void Git_summary::add(const Git_summary &other) {
+    x_ = std::max(x_, other.x_);
+    y_ = std::max(y_, other.y_);
+}
+
 Git_state Git_summary::state() const {
     return {{letter_of(x_), letter_of(y_)}};
 }
 
 namespace {
 
-// One git child whose output is still to be read.
+// What one git child reported, indexed by directory: for each directory
+// (its path from the top, "" for the top), its entries that git reported or
+// that have something reported below them, sorted by name. The names are
+// views of the report's text.
+struct Slot {
+    std::string_view name;
+    Git_state state;               // as reported; two spaces when it was not
+    bool whole_directory = false;  // "?? DIR/" or "!! DIR/": everything below is so
+    Git_summary below;
+};
+
+struct Report {
+    std::string text;
+    std::unordered_map<std::string_view, std::vector<Slot>> directories;
+
+    const std::vector<Slot> *directory(std::string_view rel) const {
+        const auto it = directories.find(rel);
+        return it == directories.end() ? nullptr : &it->second;
+    }
+};
+
+const Slot *find_slot(const std::vector<Slot> &slots, std::string_view name) {
+    const auto it = std::lower_bound(slots.begin(), slots.end(), name,
+                                     [](const Slot &s, std::string_view n) { return s.name < n; });
+    return it != slots.end() && it->name == name ? &*it : nullptr;
+}
+
+// One git child and the job that reads its report.
 struct Git_run {
     pid_t pid = -1;
     int fd = -1;
-};
-
-// What git reported for one path.
-struct Reported {
-    Git_state state;
-    bool whole_directory;  // "?? DIR/" or "!! DIR/": everything below is so
+    Worker_pool::Ticket reader;
+    std::shared_ptr<Report> report;
+    bool read_ok = false;  // the reader's, read once it is collected
 };
 
 struct Repository {
@@ -75,12 +109,12 @@ struct Repository {
     // git was asked about, and those announced but not asked about yet.
     std::vector<std::string> scopes;
     std::vector<std::string> announced;
-    std::vector<Git_run> running;
+    std::vector<std::unique_ptr<Git_run>> running;
     bool failed = false;
-    std::unordered_map<std::string, Reported> reported;
-    std::unordered_map<std::string, Git_summary> below;
-    // What a directory passes on to everything below it.
-    std::unordered_map<std::string, Git_state> inherited;
+    std::vector<std::shared_ptr<const Report>> reports;
+    // Directories inside an untracked one: whether something untracked is
+    // below them.
+    std::unordered_map<std::string, bool> holds_untracked;
 };
 
 // The environment of every git child: the caller's, with messages and
@@ -160,37 +194,53 @@ bool spawn_git(const char *top, const std::vector<std::string> &args, Git_run &r
     return true;
 }
 
-// Reads RUN's output into OUT and waits for it; true when git succeeded.
-bool finish_git(Git_run &run, std::string &out) {
-    char buf[64 * 1024];
-    bool read_ok = true;
-    for (;;) {
-        const ssize_t n = read(run.fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            read_ok = false;
-            break;
-        }
-    }
-    close(run.fd);
-    int status;
-    while (waitpid(run.pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The part of a path before its last slash ("" for none).
 std::string_view parent_of(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// Takes in git's report: "XY PATH" records, each ended by a NUL, a rename
-// or copy followed by its source's record.
-void take_report(Repository &r, const std::string &out) {
+// The part of a path after its last slash.
+std::string_view base_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Reads what FD gives into OUT, to its end; false on a read error.
+bool read_all(int fd, std::string &out) {
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// Waits for the child PID; true when it ended with status 0.
+bool git_succeeded(pid_t pid) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Indexes R's text: "XY PATH" records, each ended by a NUL, a rename or
+// copy followed by its source's record. Each record is a slot of its own
+// directory and counts in the summary of each directory above it.
+void index_report(Report &r) {
+    const std::string &out = r.text;
+    const auto slot = [](std::vector<Slot> &slots, std::string_view name) -> Slot & {
+        if (slots.empty() || slots.back().name != name) slots.push_back({name, {}, false, {}});
+        return slots.back();
+    };
+    // Git reports in path order: most records are in the last one's directory.
+    std::string_view last_dir;
+    std::vector<Slot> *last_slots = nullptr;
     std::size_t at = 0;
     while (at < out.size()) {
         const std::size_t end = out.find('\0', at);
@@ -205,10 +255,37 @@ void take_report(Repository &r, const std::string &out) {
         }
         const bool whole_directory = path.size() > 1 && path.back() == '/';
         if (whole_directory) path.remove_suffix(1);
-        const Git_state state = {{x == ' ' ? '-' : x, y == ' ' ? '-' : y}};
-        r.reported[std::string(path)] = {state, whole_directory};
-        for (std::string_view up = parent_of(path); !up.empty(); up = parent_of(up))
-            r.below[std::string(up)].add(x, y);
+        std::string_view dir = parent_of(path);
+        if (!last_slots || dir != last_dir) {
+            last_dir = dir;
+            last_slots = &r.directories[dir];
+        }
+        Slot &s = slot(*last_slots, base_of(path));
+        s.state = {{x == ' ' ? '-' : x, y == ' ' ? '-' : y}};
+        s.whole_directory = whole_directory;
+        if (x == '!') continue;  // ignored entries count in no summary
+        for (; !dir.empty(); dir = parent_of(dir))
+            slot(r.directories[parent_of(dir)], base_of(dir)).below.add(x, y);
+    }
+    // Tracked, untracked and ignored entries come apart, each in path
+    // order: a name met in more than one is merged into one slot.
+    for (auto &[dir, slots] : r.directories) {
+        std::stable_sort(slots.begin(), slots.end(),
+                         [](const Slot &a, const Slot &b) { return a.name < b.name; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < slots.size(); i++) {
+            if (kept && slots[kept - 1].name == slots[i].name) {
+                Slot &k = slots[kept - 1];
+                if (slots[i].state.in_work_tree()) {
+                    k.state = slots[i].state;
+                    k.whole_directory = slots[i].whole_directory;
+                }
+                k.below.add(slots[i].below);
+            } else {
+                slots[kept++] = slots[i];
+            }
+        }
+        slots.resize(kept);
     }
 }
 
@@ -227,6 +304,17 @@ bool names_git_directory(const std::string &rel) {
 // which costs less than a long command line.
 constexpr std::size_t most_scopes = 64;
 
+// The states of a listed directory's entries: its repository (null outside
+// any work tree), its slots in each report, and what it passes on.
+struct Listed_directory {
+    bool known = false;
+    std::string dirname;
+    Repository *repo = nullptr;
+    std::string rel;  // its path from the top
+    std::vector<const std::vector<Slot> *> slots;
+    Git_state inherited;
+};
+
 }  // namespace
 
 class Git_repositories {
@@ -237,11 +325,10 @@ class Git_repositories {
     // A child whose report is no longer wanted ends at its next write.
     ~Git_repositories() {
         for (const std::unique_ptr<Repository> &r : repos_)
-            for (const Git_run &run : r->running) {
-                close(run.fd);
-                int status;
-                while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-                }
+            for (const std::unique_ptr<Git_run> &run : r->running) {
+                if (run->reader) (void)workers().collect(run->reader);
+                close(run->fd);
+                git_succeeded(run->pid);
             }
     }
 
@@ -315,32 +402,141 @@ class Git_repositories {
     // Takes in what R's git children reported; false when it cannot be read.
     bool settle(Repository &r) {
         while (!r.running.empty()) {
-            Git_run run = r.running.back();
+            const std::unique_ptr<Git_run> run = std::move(r.running.back());
             r.running.pop_back();
-            std::string out;
-            if (!finish_git(run, out)) {
-                fail(r, 0);
-                continue;
+            const Worker_pool::Collected c = workers().collect(run->reader);
+            if (!c.taken) {
+                run->read_ok = read_all(run->fd, run->report->text);
+                if (run->read_ok) index_report(*run->report);
+            } else if (!c.outcome.ok()) {
+                xalloc_die();
             }
-            if (!r.failed) take_report(r, out);
+            close(run->fd);
+            if (git_succeeded(run->pid) && run->read_ok) {
+                if (!r.failed) r.reports.push_back(std::move(run->report));
+            } else {
+                fail(r, 0);
+            }
         }
         return !r.failed;
     }
 
-    // What the directory REL of R passes on to everything below it.
-    Git_state inherited(Repository &r, std::string_view rel) {
-        if (rel.empty()) return {};
-        const std::string key(rel);
-        if (const auto it = r.inherited.find(key); it != r.inherited.end()) return it->second;
-        const auto it = r.reported.find(key);
-        const Git_state s = it != r.reported.end() && it->second.whole_directory
-                                ? it->second.state
-                                : inherited(r, parent_of(rel));
-        r.inherited.emplace(key, s);
-        return s;
+    // The states of the entries of the listed directory DIRNAME.
+    const Listed_directory &listed(const std::string &dirname) {
+        Listed_directory &l = listed_;
+        if (l.known && l.dirname == dirname) return l;
+        l.known = true;
+        l.dirname = dirname;
+        l.repo = nullptr;
+        l.slots.clear();
+        l.inherited = {};
+        const Place p = place_of_directory(dirname);
+        if (!p.repo) return l;
+        Repository &r = *p.repo;
+        ask(r, p.rel);
+        if (!settle(r)) return l;
+        l.repo = &r;
+        l.rel = p.rel;
+        l.slots = slots_of(r, p.rel);
+        l.inherited = inherited(r, p.rel);
+        return l;
+    }
+
+    // The slots of the directory REL of R in each of its reports.
+    static std::vector<const std::vector<Slot> *> slots_of(const Repository &r,
+                                                           std::string_view rel) {
+        std::vector<const std::vector<Slot> *> slots;
+        for (const std::shared_ptr<const Report> &report : r.reports)
+            if (const std::vector<Slot> *s = report->directory(rel)) slots.push_back(s);
+        return slots;
+    }
+
+    // What the directory REL of R passes on to everything below it: the
+    // state of the nearest directory at or above it reported whole.
+    static Git_state inherited(const Repository &r, std::string_view rel) {
+        for (; !rel.empty(); rel = parent_of(rel))
+            for (const std::shared_ptr<const Report> &report : r.reports)
+                if (const std::vector<Slot> *slots = report->directory(parent_of(rel)))
+                    if (const Slot *s = find_slot(*slots, base_of(rel)); s && s->whole_directory)
+                        return s->state;
+        return {};
+    }
+
+    // The state of the entry NAME of R's directory DIR, whose slots are
+    // SLOTS and which passes on UP.
+    Git_state state_in(Repository &r, std::string_view dir,
+                       const std::vector<const std::vector<Slot> *> &slots, std::string_view name,
+                       Git_state up, bool is_dir) {
+        const Slot *found[4];
+        std::size_t n = 0;
+        for (const std::vector<Slot> *s : slots)
+            if (const Slot *f = find_slot(*s, name); f && n < std::size(found)) found[n++] = f;
+        for (std::size_t i = 0; i < n; i++)
+            if (found[i]->state.in_work_tree()) return found[i]->state;
+        if (up.in_work_tree()) {
+            // Git lists the files of an untracked directory, not its
+            // directories: one with nothing but ignored entries below it
+            // has nothing untracked to sum up.
+            if (is_dir && up.xy[0] == '?' && !holds_untracked(r, join(dir, name)))
+                return {{'-', '-'}};
+            return up;
+        }
+        if (is_dir && n) {
+            Git_summary below;
+            for (std::size_t i = 0; i < n; i++)
+                below.add(found[i]->below);
+            return below.state();
+        }
+        return {{'-', '-'}};
     }
 
   private:
+    static std::string join(std::string_view dir, std::string_view name) {
+        std::string rel(dir);
+        if (!rel.empty()) rel += '/';
+        rel += name;
+        return rel;
+    }
+
+    // Whether something below the directory REL of R, which lies in an
+    // untracked directory, is untracked: an entry that is not a directory
+    // and not ignored, or a repository of its own, as git would list it.
+    bool holds_untracked(Repository &r, const std::string &rel) {
+        if (const auto it = r.holds_untracked.find(rel); it != r.holds_untracked.end())
+            return it->second;
+        const std::string path = r.top == "/" ? "/" + rel : r.top + "/" + rel;
+        DIR *dir = opendir(path.c_str());
+        // What cannot be looked into keeps the state git gave its directory.
+        bool found = !dir;
+        const std::vector<const std::vector<Slot> *> slots = slots_of(r, rel);
+        while (dir && !found) {
+            const dirent *e = readdir(dir);
+            if (!e) break;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+            if (std::any_of(slots.begin(), slots.end(), [name](const std::vector<Slot> *s) {
+                    const Slot *f = find_slot(*s, name);
+                    return f && f->state.ignored();
+                }))
+                continue;
+            struct stat st;
+            const bool is_dir =
+                e->d_type == DT_DIR ||
+                (e->d_type == DT_UNKNOWN &&
+                 fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+            if (!is_dir) {
+                found = true;
+            } else {
+                const std::string git = std::string(name) + "/.git";
+                found = fstatat(dirfd(dir), git.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                        holds_untracked(r, join(rel, name));
+            }
+        }
+        if (dir) closedir(dir);
+        r.holds_untracked.emplace(rel, found);
+        return found;
+    }
+
     void start(Repository &r) {
         std::vector<std::string> args = {"status", "--porcelain=v1", "-z", "--ignored=matching",
                                          "--untracked-files=normal"};
@@ -360,12 +556,19 @@ class Git_repositories {
         }
         parts.clear();
         if (r.failed) return;
-        Git_run run;
-        if (!spawn_git(from_environment_ ? nullptr : r.top.c_str(), args, run)) {
+        auto run = std::make_unique<Git_run>();
+        if (!spawn_git(from_environment_ ? nullptr : r.top.c_str(), args, *run)) {
             fail(r, errno);
             return;
         }
-        r.running.push_back(run);
+        // The report is read and indexed while the listing goes on.
+        run->report = std::make_shared<Report>();
+        Git_run *reading = run.get();
+        run->reader = workers().queue([reading] {
+            reading->read_ok = read_all(reading->fd, reading->report->text);
+            if (reading->read_ok) index_report(*reading->report);
+        });
+        r.running.push_back(std::move(run));
     }
 
     void fail(Repository &r, int err) {
@@ -437,12 +640,16 @@ class Git_repositories {
             Repository &r = *add_repository(git_dir && *git_dir ? git_dir : ".");
             if (!spawn_git(nullptr, {"rev-parse", "--show-toplevel"}, run)) {
                 fail(r, errno);
-            } else if (!finish_git(run, out) || out.size() < 2 || out.back() != '\n') {
-                fail(r, 0);
             } else {
-                out.pop_back();
-                r.top = out;
-                environment_repo_ = &r;
+                const bool read = read_all(run.fd, out);
+                close(run.fd);
+                if (!git_succeeded(run.pid) || !read || out.size() < 2 || out.back() != '\n') {
+                    fail(r, 0);
+                } else {
+                    out.pop_back();
+                    r.top = out;
+                    environment_repo_ = &r;
+                }
             }
         }
         Repository *r = environment_repo_;
@@ -462,6 +669,7 @@ class Git_repositories {
     std::unordered_map<std::string, std::string> real_;  // "" when it has none
     std::unordered_map<std::string, Repository *> tops_;
     std::vector<std::unique_ptr<Repository>> repos_;
+    Listed_directory listed_;  // the last one asked about
 };
 
 Git_states::Git_states() : repos_(std::make_unique<Git_repositories>()) {}
@@ -477,25 +685,25 @@ void Git_states::start() {
     repos_->start_announced();
 }
 
-bool Git_states::outside(const std::string &dirname) {
-    return !repos_->place_of_directory(dirname).repo;
-}
-
 Git_state Git_states::state_of(const std::string &dirname, const char *name, bool is_dir) {
+    // A listed directory's entries are looked up in its slots, found once.
+    if (!dirname.empty() && !strchr(name, '/') &&
+        !(name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])))) {
+        const Listed_directory &l = repos_->listed(dirname);
+        if (!l.repo || !strcmp(name, ".git")) return {};
+        return repos_->state_in(*l.repo, l.rel, l.slots, name, l.inherited, is_dir);
+    }
     const Git_repositories::Place p = repos_->place_of_entry(dirname, name);
     if (!p.repo) return {};
     Repository &r = *p.repo;
-    if (names_git_directory(p.rel.substr(p.rel.rfind('/') + 1))) return {};
+    const std::string_view base = base_of(p.rel);
+    if (base == ".git") return {};
     // An operand is asked about alone; a directory's entries all at once.
-    repos_->ask(r, dirname.empty() ? p.rel : std::string(parent_of(p.rel)));
+    const std::string_view dir = parent_of(p.rel);
+    repos_->ask(r, dirname.empty() ? p.rel : std::string(dir));
     if (!repos_->settle(r)) return {};
-    if (const auto it = r.reported.find(p.rel); it != r.reported.end()) return it->second.state;
-    const Git_state up = repos_->inherited(r, parent_of(p.rel));
-    if (up.in_work_tree()) return up;
-    if (is_dir) {
-        if (const auto it = r.below.find(p.rel); it != r.below.end()) return it->second.state();
-    }
-    return {{'-', '-'}};
+    return repos_->state_in(r, dir, Git_repositories::slots_of(r, dir), base,
+                            Git_repositories::inherited(r, dir), is_dir);
 }
 
 }  // namespace vek

@@ -1,9 +1,11 @@
 // The git column: each listed entry's state in the work tree it lies in,
 // as git itself reports it. For each repository met, one git status child
 // runs for the parts of its work tree the listing needs (the operands, or
-// a directory outside them), started as soon as those are known and read
-// when the first state is asked for; entries are never asked one by one.
-// Everything here runs on the main thread.
+// a directory outside them), started as soon as those are known; a queued
+// job reads its report while the listing goes on and indexes it by
+// directory. Entries are never asked of git one by one, and a listed
+// directory's entries are each one search in its directory's index.
+// Everything here but that job runs on the main thread.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -28,6 +30,8 @@ class Git_summary {
   public:
     // Counts an entry reported as XY below the directory.
     void add(char x, char y);
+    // Counts what OTHER counted.
+    void add(const Git_summary &other);
     Git_state state() const;
 
   private:
@@ -55,9 +59,6 @@ class Git_states {
     // a repository waits for its git; a repository git cannot read is
     // reported once, and its entries are outside any work tree.
     Git_state state_of(const std::string &dirname, const char *name, bool is_dir);
-    // Whether the entries of the listed directory DIRNAME, but its "." and
-    // "..", are outside any work tree (or in a repository's own .git).
-    bool outside(const std::string &dirname);
 
   private:
     std::unique_ptr<Git_repositories> repos_;

@@ -25,14 +25,21 @@ Command with_git_env(Command c, const Fixture &fx) {
     return c;
 }
 
-std::string git(const Fixture &fx, const std::string &dir, std::vector<std::string> args) {
+// Environment variables for git and vek both: GIT_DIR and GIT_WORK_TREE.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::string git(const Fixture &fx, const std::string &dir, std::vector<std::string> args,
+                const Environment &env = {}) {
     std::vector<std::string> all = {"-c", "user.name=t",
                                     "-c", "user.email=t@example.invalid",
                                     "-c", "protocol.file.allow=always",
                                     "-c", "init.defaultBranch=main",
                                     "-C", fx.path(dir)};
     all.insert(all.end(), args.begin(), args.end());
-    const Result r = run(with_git_env(Command("/usr/bin/git"), fx).args(all));
+    Command c = with_git_env(Command("/usr/bin/git"), fx);
+    for (const auto &[name, value] : env)
+        c.env(name, value);
+    const Result r = run(c.args(all));
     EXPECT_EQ(0, r.status) << "git " << args[0] << " in " << dir << ": " << r.err;
     return r.out;
 }
@@ -48,10 +55,11 @@ std::vector<std::string> split(const std::string &text, char end) {
 // file on its own, and the tracked paths.
 class Oracle {
   public:
-    Oracle(const Fixture &fx, const std::string &top) {
+    Oracle(const Fixture &fx, const std::string &top, const Environment &env = {}) {
         const std::vector<std::string> records = split(
             git(fx, top,
-                {"status", "--porcelain=v1", "-z", "--ignored=matching", "--untracked-files=all"}),
+                {"status", "--porcelain=v1", "-z", "--ignored=matching", "--untracked-files=all"},
+                env),
             '\0');
         for (std::size_t i = 0; i < records.size(); i++) {
             const std::string &r = records[i];
@@ -61,7 +69,7 @@ class Oracle {
             reported_[r.substr(3)] = xy;
             if (r[0] == 'R' || r[0] == 'C') i++;  // the source
         }
-        for (const std::string &p : split(git(fx, top, {"ls-files", "-z"}), '\0'))
+        for (const std::string &p : split(git(fx, top, {"ls-files", "-z"}, env), '\0'))
             tracked_.insert(p);
     }
 
@@ -70,8 +78,10 @@ class Oracle {
         if (("/" + rel + "/").find("/.git/") != std::string::npos) return "  ";
         if (const auto it = reported_.find(rel); it != reported_.end()) return it->second;
         for (std::size_t s = rel.rfind('/'); s != std::string::npos; s = rel.rfind('/', s - 1)) {
+            // Even with every untracked file listed, git reports a
+            // repository nested in an untracked place as one directory.
             const auto it = reported_.find(rel.substr(0, s + 1));
-            if (it != reported_.end() && it->second == "!!") return "!!";
+            if (it != reported_.end()) return it->second;
             if (s == 0) break;
         }
         if (is_dir && reported_.count(rel + "/") && reported_.at(rel + "/") == "!!") return "!!";
@@ -214,6 +224,28 @@ std::map<std::string, std::string> columns_of(const std::string &out) {
     return columns;
 }
 
+// Lists DIR of the fixture (named OPERAND when VEK runs elsewhere) and
+// expects each entry's column to be what ORACLE (null: none, outside any
+// work tree) says of it as REL/NAME.
+void expect_agreement(const Fixture &fx, Command vek, const std::string &dir, const Oracle *oracle,
+                      const std::string &rel, const std::string &operand = "") {
+    const Result r = run(vek.args(
+        {"-la", "--git", "--zero", "-N", "--time-style=+T", operand.empty() ? dir : operand}));
+    EXPECT_EQ(0, r.status) << dir << ": " << r.err;
+    EXPECT_EQ("", r.err);
+    std::map<std::string, std::string> columns = columns_of(r.out);
+    const std::vector<std::string> names = directory_order(fx.path(dir), true);
+    EXPECT_EQ(names.size(), columns.size()) << dir;
+    for (const std::string &name : names) {
+        if (name == "." || name == "..") continue;  // the directories' own
+        struct stat st;
+        lstat(fx.path(dir + "/" + name).c_str(), &st);
+        const std::string path = rel.empty() ? name : rel + "/" + name;
+        const std::string expected = oracle ? oracle->state(path, S_ISDIR(st.st_mode)) : "  ";
+        EXPECT_EQ(expected, columns[name]) << dir << "/" << escaped(name);
+    }
+}
+
 TEST(GitColumn, EveryEntryAgreesWithGit) {
     Repositories repos;
     const Fixture &fx = repos.fx;
@@ -236,23 +268,9 @@ TEST(GitColumn, EveryEntryAgreesWithGit) {
         {"plain", "", ""},
     };
     for (const Place &p : places) {
-        const Result r =
-            run(vek_in(fx).args({"-la", "--git", "--zero", "-N", "--time-style=+T", p.dir}));
-        EXPECT_EQ(0, r.status) << p.dir << ": " << r.err;
-        EXPECT_EQ("", r.err);
-        std::map<std::string, std::string> columns = columns_of(r.out);
-        const std::vector<std::string> names = directory_order(fx.path(p.dir), true);
-        EXPECT_EQ(names.size(), columns.size()) << p.dir;
         std::optional<Oracle> oracle;
         if (*p.top) oracle.emplace(fx, p.top);
-        for (const std::string &name : names) {
-            if (name == "." || name == "..") continue;  // the directories' own
-            struct stat st;
-            lstat(fx.path(std::string(p.dir) + "/" + name).c_str(), &st);
-            const std::string rel = *p.rel ? std::string(p.rel) + "/" + name : name;
-            const std::string expected = oracle ? oracle->state(rel, S_ISDIR(st.st_mode)) : "  ";
-            EXPECT_EQ(expected, columns[name]) << p.dir << "/" << escaped(name);
-        }
+        expect_agreement(fx, vek_in(fx), p.dir, oracle ? &*oracle : nullptr, p.rel);
     }
 }
 
@@ -337,6 +355,108 @@ TEST(GitColumn, UnreadableRepositoryAndNoLongFormat) {
          "plain:\ntotal 4\n-rw-r--r-- 1 root root 2 T    p\n",
          "vek: cannot read git repository " + fx.path("broken") + ": No such file or directory\n",
          1});
+}
+
+// Inside an untracked directory git lists files, not directories: one
+// that holds nothing but ignored files, or nothing, has nothing untracked
+// below it, and sums up as "--"; one with an untracked file is "??".
+TEST(GitColumn, UntrackedDirectoryHoldingOnlyIgnoredFiles) {
+    Fixture fx;
+    fx.dir("q");
+    git(fx, "q", {"init", "-q"});
+    write(fx, "q/.gitignore", "*.o\n");
+    git(fx, "q", {"add", "."});
+    git(fx, "q", {"commit", "-qm", "1"});
+    write(fx, "q/u/f", "");
+    write(fx, "q/u/ign/a.o", "");
+    write(fx, "q/u/mixed/deeper/b.o", "");
+    write(fx, "q/u/mixed/g", "");
+    write(fx, "q/u/onlyign/c.o", "");
+    write(fx, "q/u/onlyign/deeper/d.o", "");
+    fx.dir("q/u/empty").dir("q/only").dir("q/only/ign");
+    write(fx, "q/only/ign/e.o", "");
+    expect_case(vek_in(fx), {{"-lR", "--git", "--time-style=+T", "-g", "q/u"},
+                             "q/u:\n"
+                             "total 16\n"
+                             "drwxr-xr-x 2 root 4096 T -- empty\n"
+                             "-rw-r--r-- 1 root    0 T ?? f\n"
+                             "drwxr-xr-x 2 root 4096 T -- ign\n"
+                             "drwxr-xr-x 3 root 4096 T ?? mixed\n"
+                             "drwxr-xr-x 3 root 4096 T -- onlyign\n"
+                             "\n"
+                             "q/u/empty:\n"
+                             "total 0\n"
+                             "\n"
+                             "q/u/ign:\n"
+                             "total 0\n"
+                             "-rw-r--r-- 1 root 0 T !! a.o\n"
+                             "\n"
+                             "q/u/mixed:\n"
+                             "total 4\n"
+                             "drwxr-xr-x 2 root 4096 T -- deeper\n"
+                             "-rw-r--r-- 1 root    0 T ?? g\n"
+                             "\n"
+                             "q/u/mixed/deeper:\n"
+                             "total 0\n"
+                             "-rw-r--r-- 1 root 0 T !! b.o\n"
+                             "\n"
+                             "q/u/onlyign:\n"
+                             "total 4\n"
+                             "-rw-r--r-- 1 root    0 T !! c.o\n"
+                             "drwxr-xr-x 2 root 4096 T -- deeper\n"
+                             "\n"
+                             "q/u/onlyign/deeper:\n"
+                             "total 0\n"
+                             "-rw-r--r-- 1 root 0 T !! d.o\n"});
+    const Oracle oracle(fx, "q");
+    for (const char *rel : {"", "u", "u/ign", "u/mixed", "u/mixed/deeper", "u/onlyign", "only"})
+        expect_agreement(fx, vek_in(fx), *rel ? std::string("q/") + rel : "q", &oracle, rel);
+}
+
+// GIT_DIR and GIT_WORK_TREE name the repository for every directory, as
+// git takes them; a directory outside that work tree is outside any.
+TEST(GitColumn, RepositoryNamedByTheEnvironment) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    const Environment env = {{"GIT_DIR", fx.path("r/.git")}, {"GIT_WORK_TREE", fx.path("r")}};
+    Command vek = vek_in(fx);
+    for (const auto &[name, value] : env)
+        vek.env(name, value);
+    const Oracle oracle(fx, "r", env);
+    expect_agreement(fx, vek, "r", &oracle, "");
+    expect_agreement(fx, vek, "r/deep/a", &oracle, "deep/a");
+    // r/inner's own repository is not the one the environment names.
+    expect_agreement(fx, vek, "r/inner", &oracle, "inner");
+    expect_agreement(fx, vek, "m", nullptr, "");
+    // GIT_DIR alone: the current directory is the work tree's top.
+    const Environment dir_only = {{"GIT_DIR", fx.path("r/.git")}};
+    const Oracle from_top(fx, "r", dir_only);
+    expect_agreement(fx, vek_in(fx).cwd(fx.path("r")).env("GIT_DIR", fx.path("r/.git")), "r",
+                     &from_top, "", ".");
+}
+
+// Entries a sparse checkout leaves out are not in the work tree, and git
+// does not report them; what is checked out, or made there, is reported.
+TEST(GitColumn, SparseCheckout) {
+    Fixture fx;
+    fx.dir("s");
+    git(fx, "s", {"init", "-q"});
+    for (const char *f : {"top", "in/a", "in/deep/b", "out/c", "out/deep/d"})
+        write(fx, std::string("s/") + f, "1\n");
+    git(fx, "s", {"add", "."});
+    git(fx, "s", {"commit", "-qm", "1"});
+    git(fx, "s", {"sparse-checkout", "set", "in"});
+    write(fx, "s/in/a", "2\n");
+    write(fx, "s/in/new", "1\n");
+    write(fx, "s/out/made", "1\n");
+    expect_case(vek_in(fx), {{"-l", "--git", "--time-style=+T", "-g", "s"},
+                             "total 12\n"
+                             "drwxr-xr-x 3 root 4096 T -M in\n"
+                             "drwxr-xr-x 2 root 4096 T -? out\n"
+                             "-rw-r--r-- 1 root    2 T -- top\n"});
+    const Oracle oracle(fx, "s");
+    for (const char *rel : {"", "in", "in/deep", "out"})
+        expect_agreement(fx, vek_in(fx), *rel ? std::string("s/") + rel : "s", &oracle, rel);
 }
 
 TEST(GitIgnore, IgnoredEntriesAreNotListedNorEntered) {
