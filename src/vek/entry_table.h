@@ -41,22 +41,25 @@ inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
 // What the listing shows or sorts by of a file's status: the time stamp
 // is the one the settings chose (modification, change or access). The
 // inode number, block count and device number are those of the file.
+// The link count and device number are as narrow as the kernel keeps
+// them, 32 bits, which makes the record 56 bytes instead of 64.
 struct file_status {
     std::int64_t stamp_sec;
     std::int32_t stamp_nsec;
     mode_t st_mode;
     uid_t st_uid;
     gid_t st_gid;
+    std::uint32_t st_nlink;
+    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
     off_t st_size;
-    nlink_t st_nlink;
     ino_t st_ino;
     blkcnt_t st_blocks;
-    dev_t st_rdev;
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};
     }
 };
+static_assert(sizeof(file_status) == 56);
 
 // Every time stamp of an entry, and why its status could not be fetched,
 // kept when the examination plan asks for them (JSON objects).

@@ -269,10 +269,11 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     c->st_uid = st.st_uid;
     c->st_gid = st.st_gid;
     c->st_size = st.st_size;
-    c->st_nlink = st.st_nlink;
+    // Both fit: the kernel's link counts and device numbers are 32 bits.
+    c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
+    c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
     c->st_ino = st.st_ino;
     c->st_blocks = st.st_blocks;
-    c->st_rdev = st.st_rdev;
     return c;
 }
 
