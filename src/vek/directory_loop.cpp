@@ -57,8 +57,8 @@ bool patterns_match(const std::vector<const char *> &patterns, const char *name)
     return false;
 }
 
-Filetype type_of_dirent(const dirent *next) {
-    switch (next->d_type) {
+Filetype type_of_dirent(unsigned char d_type) {
+    switch (d_type) {
         case DT_FIFO:
             return fifo;
         case DT_CHR:
@@ -204,6 +204,62 @@ const dirent *next_listed_entry(DIR *dirp) {
     }
 }
 
+// An entry as the getdents64 system call gives it.
+struct linux_dirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// The entries of a directory open on a descriptor, read as readdir would
+// read them, but into a buffer far larger than its 32 KiB, so that a big
+// directory takes a few calls instead of hundreds. The buffer is kept for
+// the next directory; only the main thread reads through it.
+class Entry_reader {
+  public:
+    explicit Entry_reader(int fd) : fd_(fd) {
+        if (!buffer) buffer = static_cast<char *>(xmalloc(tuning::directory_read_size));
+    }
+
+    // The next entry, or null at the end or (errno set) on an error.
+    const linux_dirent64 *next() {
+        for (;;) {
+            if (at_ == size_) {
+                const ssize_t got = getdents64(fd_, buffer, tuning::directory_read_size);
+                if (got <= 0) {
+                    // As readdir does: a directory removed while it is read
+                    // just ends.
+                    if (got == 0 || errno == ENOENT) errno = 0;
+                    return nullptr;
+                }
+                size_ = static_cast<std::size_t>(got);
+                at_ = 0;
+            }
+            const auto *d = reinterpret_cast<const linux_dirent64 *>(buffer + at_);
+            at_ += d->d_reclen;
+            // Deleted entries, which some file systems give.
+            if (d->d_ino != 0) return d;
+        }
+    }
+
+    // The next entry that the filters do not hide, as next_listed_entry.
+    const linux_dirent64 *next_listed() {
+        for (;;) {
+            errno = 0;
+            const linux_dirent64 *d = next();
+            if (!d || !file_ignored(d->d_name)) return d;
+        }
+    }
+
+  private:
+    static inline char *buffer = nullptr;
+    const int fd_;
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+};
+
 // Reads the entries of DIR into TABLE; returns their total allocated size
 // in 512-byte blocks.  Unsorted one-per-line listings write each entry as
 // it is read; other listings examine the entries when they are all read,
@@ -215,18 +271,36 @@ std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool comm
     const bool streaming = streams_entries(*l.printer);
     const int fd = dirfd(dirp);
     Directory_scan scan(table, l.plan, fd, name, false);
+    // Streamed entries are written a batch at a time, and an entry whose
+    // status is asked for is a batch of its own, so that its reports come
+    // after the entries before it and before those after it.
+    const auto write_streamed = [&] {
+        total_blocks += scan.finish();
+        for (const fileinfo &f : table.cwd_file)
+            l.printer->entry(l, &f);
+        clear_files(table);
+    };
+    Entry_reader reader(fd);
     while (true) {
-        const dirent *next = next_listed_entry(dirp);
+        const linux_dirent64 *next = reader.next_listed();
         if (next) {
-            scan.add(next->d_name, type_of_dirent(next));
-            if (streaming) {
-                total_blocks += scan.finish();
-                l.printer->entry(l, &table.cwd_file[0]);
-                clear_files(table);
+            const Filetype type = type_of_dirent(next->d_type);
+            if (!streaming) {
+                scan.add(next->d_name, type);
+            } else if (needs_status(l.plan, type, false)) {
+                if (!table.cwd_file.empty()) write_streamed();
+                scan.add(next->d_name, type);
+                write_streamed();
+            } else {
+                scan.add(next->d_name, type);
+                if (table.cwd_file.size() == tuning::streamed_entries) write_streamed();
             }
         } else if (errno != 0) {
             const int err = errno;
-            total_blocks += scan.finish();
+            if (streaming)
+                write_streamed();
+            else
+                total_blocks += scan.finish();
             errno = err;
             file_failure(command_line_arg, translate("reading directory %s"), name);
             if (err != EOVERFLOW) break;
@@ -235,7 +309,10 @@ std::uintmax_t read_directory(Listing &l, DIR *dirp, const char *name, bool comm
         }
         process_signals();
     }
-    total_blocks += scan.finish();
+    if (streaming)
+        write_streamed();
+    else
+        total_blocks += scan.finish();
     // Under recursion, a directory that waits makes its file system's next
     // ones read in advance more at once.
     if (l.dirs.reading_in_advance && scan.waits()) widen_reading_in_advance(l.dirs);
@@ -273,7 +350,7 @@ void read_in_advance(const Examination_plan &plan, const std::string &name, Dire
     if (fd < 0 || fstat(fd, &dir_stat) != 0) return;
     while (const dirent *next = next_listed_entry(dir.get())) {
         if (r.entries.size() == tuning::most_entries_read_in_advance) return;
-        r.entries.add(next->d_name, type_of_dirent(next));
+        r.entries.add(next->d_name, type_of_dirent(next->d_type));
     }
     if (errno != 0) return;
     r.entries.examine(plan, fd, name.c_str());
