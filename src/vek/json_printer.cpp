@@ -52,6 +52,12 @@ std::size_t utf8_length(const unsigned char *p, const unsigned char *end) {
     return n;
 }
 
+// "00" to "99".
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 const char *type_of_mode(mode_t mode) {
     switch (mode & S_IFMT) {
         case S_IFREG:
@@ -106,11 +112,24 @@ void append_entry_path(std::string &out, const std::string &dirname, const char 
     out += name;
 }
 
+// The directory part of the paths of one directory's entries, as
+// append_entry_path writes it (empty for none), and its text as a JSON
+// string's, escaped once for all of them: it ends in a slash, so that no
+// UTF-8 sequence spans it and a name, and the string of the path is that
+// of the part followed by that of the name.
+struct Path_prefix {
+    std::string dirname;  // what it was made for
+    std::string bytes;
+    std::string text;   // between the quotes
+    bool valid = true;  // whether BYTES is all valid UTF-8
+};
+
 // What the objects of one directory's entries are written from, made on
 // the main thread before they are and const while they are.
 struct Object_context {
     const Entry_table &table;
     const std::string &dirname;  // the listed directory
+    const Path_prefix &prefix;   // of DIRNAME
 };
 
 // Appends the objects of entries, with their line ends, to one text; any
@@ -121,9 +140,7 @@ class Object_writer {
 
     void entry(const fileinfo *f, const Entry_names &names) {
         object += '{';
-        path_.clear();
-        append_entry_path(path_, c_.dirname, f->name);
-        put_string_member("path", path_);
+        put_path(f->name);
         // The last component without trailing slashes; an operand of
         // slashes alone is its own name.
         const char *base = last_component(f->name);
@@ -138,7 +155,39 @@ class Object_writer {
         object += line_end();
     }
 
+    // The text of a path's directory part, into P.
+    static void make_prefix(Path_prefix &p, const std::string &dirname) {
+        p.dirname = dirname;
+        p.bytes.clear();
+        append_entry_path(p.bytes, dirname, "");
+        std::string text;
+        p.valid = Object_writer::put_string_body(text, p.bytes);
+        p.text = std::move(text);
+    }
+
   private:
+    // The member "path" of the entry NAME: the directory part's text as
+    // escaped once, unless it is not all valid UTF-8 (its "path_bytes" then
+    // needs the whole path anyway).
+    void put_path(const char *name) {
+        const Path_prefix &prefix = c_.prefix;
+        if (name[0] == '/' || !prefix.valid || prefix.bytes.empty()) {
+            path_.clear();
+            append_entry_path(path_, c_.dirname, name);
+            put_string_member("path", path_);
+            return;
+        }
+        put_key("path");
+        object += '"';
+        object += prefix.text;
+        const bool valid = put_string_body(object, name);
+        object += '"';
+        if (valid) return;
+        path_.assign(prefix.bytes).append(name);
+        object += ",\"path_bytes\":";
+        put_base64(path_);
+    }
+
     template <typename T>
     void put_number(T n) {
         char buf[24];
@@ -146,7 +195,7 @@ class Object_writer {
         object.append(buf, r.ptr);
     }
 
-    void put_unicode_escape(unsigned code) {
+    static void put_unicode_escape(std::string &object, unsigned code) {
         static constexpr char hex[] = "0123456789abcdef";
         const char text[] = {
             '\\',          'u', hex[code >> 12 & 15], hex[code >> 8 & 15], hex[code >> 4 & 15],
@@ -158,10 +207,17 @@ class Object_writer {
     // U+FFFD, control characters (C0, DEL, C1) and the line and paragraph
     // separators escaped.  Returns whether every byte was valid.
     bool put_string(std::string_view text) {
+        object += '"';
+        const bool valid = put_string_body(object, text);
+        object += '"';
+        return valid;
+    }
+
+    // The same without the quotes, appended to OBJECT.
+    static bool put_string_body(std::string &object, std::string_view text) {
         const auto *p = reinterpret_cast<const unsigned char *>(text.data());
         const unsigned char *end = p + text.size();
         bool valid = true;
-        object += '"';
         while (p < end) {
             const unsigned char c = *p;
             if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
@@ -203,19 +259,18 @@ class Object_writer {
                         object += "\\t";
                         break;
                     default:
-                        put_unicode_escape(c);
+                        put_unicode_escape(object, c);
                         break;
                 }
             } else if (n == 2 && c == 0xC2 && p[1] < 0xA0) {
-                put_unicode_escape(p[1]);  // U+0080 to U+009F
+                put_unicode_escape(object, p[1]);  // U+0080 to U+009F
             } else if (n == 3 && c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
-                put_unicode_escape(0x2000u + (p[2] & 0x3Fu));
+                put_unicode_escape(object, 0x2000u + (p[2] & 0x3Fu));
             } else {
                 object.append(reinterpret_cast<const char *>(p), n);
             }
             p += n;
         }
-        object += '"';
         return valid;
     }
 
@@ -256,7 +311,7 @@ class Object_writer {
 
     // The string member KEY, and KEY_bytes with its exact bytes when they are
     // not all valid UTF-8.
-    void put_string_member(const char *key, std::string_view text) {
+    void put_string_member(std::string_view key, std::string_view text) {
         put_key(key);
         if (put_string(text)) return;
         object += ",\"";
@@ -265,7 +320,7 @@ class Object_writer {
         put_base64(text);
     }
 
-    void put_name_member(const char *key, const char *name) {
+    void put_name_member(std::string_view key, const char *name) {
         if (name) {
             put_string_member(key, name);
         } else {
@@ -275,16 +330,36 @@ class Object_writer {
     }
 
     template <typename T>
-    void put_number_member(const char *key, T n) {
+    void put_number_member(std::string_view key, T n) {
         put_key(key);
         put_number(n);
     }
 
-    // T as RFC 3339 in UTC with nanoseconds, from the days since the epoch
-    // (the civil calendar's algorithm, without the locale's time zone lock).
-    void put_time_member(const char *key, const struct timespec &t) {
+    // T as RFC 3339 in UTC with nanoseconds.
+    void put_time_member(std::string_view key, const struct timespec &t) {
         put_key(key);
-        const std::int64_t secs = t.tv_sec;
+        // An entry's times are often the same second.
+        if (!second_known_ || t.tv_sec != second_) {
+            format_second(t.tv_sec);
+            second_ = t.tv_sec;
+            second_known_ = true;
+        }
+        object.append(second_text_, second_length_);
+        char text[12] = {'.'};
+        auto nsec = static_cast<std::uint32_t>(t.tv_nsec);
+        text[9] = static_cast<char>('0' + nsec % 10);
+        nsec /= 10;
+        for (int i = 7; i > 0; i -= 2, nsec /= 100)
+            memcpy(text + i, two_digits + 2 * (nsec % 100), 2);
+        text[10] = 'Z';
+        text[11] = '"';
+        object.append(text, sizeof text);
+    }
+
+    // The text of SECS up to its seconds, with the opening quote, as
+    // "YYYY-MM-DDTHH:MM:SS", from the days since the epoch (the civil
+    // calendar's algorithm, without the locale's time zone lock).
+    void format_second(std::int64_t secs) {
         std::int64_t days = secs / 86400;
         std::int64_t rest = secs % 86400;
         if (rest < 0) {
@@ -300,33 +375,35 @@ class Object_writer {
         const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
         const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
         const std::int64_t year = yoe + era * 400 + (month <= 2);
-        // "YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ", filled in from the right.
-        char text[48];
-        char *p = text + sizeof text;
+        // Filled in from the right.
+        char *const end = second_text_ + sizeof second_text_;
+        char *p = end;
         const auto digits = [&p](std::uint64_t n, int width) {
             for (; width > 0 || n != 0; width--) {
                 *--p = static_cast<char>('0' + n % 10);
                 n /= 10;
             }
         };
-        *--p = '"';
-        *--p = 'Z';
-        digits(static_cast<std::uint64_t>(t.tv_nsec), 9);
-        *--p = '.';
-        digits(static_cast<std::uint64_t>(rest % 60), 2);
+        // Each of these is two digits.
+        const auto pair = [&p](std::int64_t n) {
+            p -= 2;
+            memcpy(p, two_digits + 2 * n, 2);
+        };
+        pair(rest % 60);
         *--p = ':';
-        digits(static_cast<std::uint64_t>(rest / 60 % 60), 2);
+        pair(rest / 60 % 60);
         *--p = ':';
-        digits(static_cast<std::uint64_t>(rest / 3600), 2);
+        pair(rest / 3600);
         *--p = 'T';
-        digits(static_cast<std::uint64_t>(day), 2);
+        pair(day);
         *--p = '-';
-        digits(static_cast<std::uint64_t>(month), 2);
+        pair(month);
         *--p = '-';
         digits(static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
         if (year < 0) *--p = '-';
         *--p = '"';
-        object.append(p, static_cast<std::size_t>(text + sizeof text - p));
+        second_length_ = static_cast<std::size_t>(end - p);
+        memmove(second_text_, p, second_length_);
     }
 
     void put_status_members(const fileinfo *f, const Status_times &j, const Entry_names &names) {
@@ -371,6 +448,11 @@ class Object_writer {
     const Object_context &c_;
     std::string &object;
     std::string path_;
+    // The text of the last second written by put_time_member.
+    std::int64_t second_ = 0;
+    bool second_known_ = false;
+    char second_text_[40];
+    std::size_t second_length_ = 0;
 };
 
 // Big listings have their objects formatted on the worker threads, as
@@ -430,7 +512,7 @@ class Json_printer final : public Printer {
     bool streams() const override { return true; }
 
     void entries(Listing &l) override {
-        const Object_context c{l.table, l.listed_directory};
+        const Object_context c{l.table, l.listed_directory, prefix_of(l.listed_directory)};
         const std::size_t n = l.table.cwd_n_used;
         if (n < tuning::json_pipeline_threshold ||
             settings.threads < tuning::json_pipeline_threads ||
@@ -443,7 +525,7 @@ class Json_printer final : public Printer {
     }
 
     void entry(Listing &l, const fileinfo *f) override {
-        print_object({l.table, l.listed_directory}, f);
+        print_object({l.table, l.listed_directory, prefix_of(l.listed_directory)}, f);
     }
 
     // The objects name every entry by its path: no headings, totals or
@@ -452,6 +534,20 @@ class Json_printer final : public Printer {
     void total(std::uintmax_t) override {}
     void separator() override {}
     void end() override {}
+
+  private:
+    // The directory part of the paths in DIRNAME, made again only for
+    // another directory.
+    const Path_prefix &prefix_of(const std::string &dirname) {
+        if (!prefix_made_ || prefix_.dirname != dirname) {
+            Object_writer::make_prefix(prefix_, dirname);
+            prefix_made_ = true;
+        }
+        return prefix_;
+    }
+
+    Path_prefix prefix_;
+    bool prefix_made_ = false;
 };
 
 }  // namespace
