@@ -477,10 +477,10 @@ void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_
         if (!is_directory(f)) continue;
         if (dirname && dot_or_dotdot(last_component(f->name))) continue;
         if (!dirname || f->name[0] == '/') {
-            queue_directory(l.dirs, f->name, f->linkname, command_line_arg);
+            queue_directory(l.dirs, f->name, f->stat->linkname, command_line_arg);
         } else {
             char *name = file_name_concat(dirname, f->name, nullptr);
-            queue_directory(l.dirs, name, f->linkname, command_line_arg);
+            queue_directory(l.dirs, name, f->stat->linkname, command_line_arg);
             free(name);
         }
     }

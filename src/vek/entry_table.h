@@ -42,7 +42,8 @@ inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
 // is the one the settings chose (modification, change or access). The
 // inode number, block count and device number are those of the file.
 // The link count and device number are as narrow as the kernel keeps
-// them, 32 bits, which makes the record 56 bytes instead of 64.
+// them, 32 bits. A link's target is here too, since only an entry with a
+// status can have one: that keeps the entry itself at 24 bytes.
 struct file_status {
     std::int64_t stamp_sec;
     std::int32_t stamp_nsec;
@@ -54,12 +55,13 @@ struct file_status {
     off_t st_size;
     ino_t st_ino;
     blkcnt_t st_blocks;
+    char *linkname;  // the link target when it was read, else null
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};
     }
 };
-static_assert(sizeof(file_status) == 56);
+static_assert(sizeof(file_status) == 64);
 
 // Every time stamp of an entry, and why its status could not be fetched,
 // kept when the examination plan asks for them (JSON objects).
@@ -71,7 +73,6 @@ struct Status_times {
 
 struct fileinfo {
     char *name;
-    char *linkname;  // the link target when it was read, else null
     // Never null: entries whose status was not fetched, or could not be,
     // share one all-zero record.
     const file_status *stat;
@@ -85,6 +86,7 @@ struct fileinfo {
     static constexpr bool has_capability = false;
     static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
 };
+static_assert(sizeof(fileinfo) == 24);
 
 // A directory, whether named on the command line or found in one.
 inline bool is_directory(const fileinfo *f) {

@@ -249,7 +249,7 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
 }
 
 // The status record of ST, in TABLE's arena.
-const file_status *keep_status(Entry_table &table, const struct stat &st) {
+file_status *keep_status(Entry_table &table, const struct stat &st) {
     struct timespec stamp;
     switch (settings.time_type) {
         case Time_type::time_ctime:
@@ -296,7 +296,8 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, p.st);
+    file_status *status = keep_status(table, p.st);
+    f->stat = status;
     if (times) *times = {p.st.st_atim, p.st.st_mtim, p.st.st_ctim, p.btime, 0};
     *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
@@ -314,7 +315,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             errno = p.target_errno;
             file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
-            f->linkname = table.names.copy(p.target);
+            status->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {

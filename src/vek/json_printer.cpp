@@ -435,9 +435,9 @@ class Object_writer {
         put_time_member("ctime", j.ctime);
         if (j.btime.tv_nsec >= 0) put_time_member("btime", j.btime);
         if (S_ISLNK(st.st_mode)) {
-            put_name_member("target", f->linkname);
+            put_name_member("target", f->stat->linkname);
             put_key("target_type");
-            if (f->linkname && f->linkok) {
+            if (f->stat->linkname && f->linkok) {
                 put_string(type_of_mode(f->linkmode));
             } else {
                 object += "null";

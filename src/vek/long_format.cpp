@@ -457,7 +457,7 @@ struct Names_on_main_thread {
 struct Names_in_job {
     static std::size_t put(Text_sink &out, const Line_context &c, const fileinfo *f, bool target,
                            std::size_t) {
-        const char *name = target ? f->linkname : f->name;
+        const char *name = target ? f->stat->linkname : f->name;
         const bool link =
             settings.print_hyperlink && !target && start_entry_link(out, c.links, name);
         const std::size_t len = quote_name(&out, name, &settings.filename_quoting_options, nullptr);
@@ -473,7 +473,7 @@ void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t star
     const Settings &s = settings;
     const std::size_t w = Names::put(out, c, f, false, start_col);
     if (f->filetype == Filetype::symbolic_link) {
-        if (f->linkname) {
+        if (f->stat->linkname) {
             out.put(" -> ", 4);
             Names::put(out, c, f, true, start_col + w + 4);
             if (s.indicator_style != Indicator_style::none)

@@ -165,7 +165,7 @@ std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo 
                                     bool symlink_target, nimbe_stack *stack,
                                     std::size_t start_col) {
     Text_sink &out = Text_sink::standard_output();
-    const char *name = symlink_target ? f->linkname : f->name;
+    const char *name = symlink_target ? f->stat->linkname : f->name;
     // Colour goes inside the link.
     const bool link =
         settings.print_hyperlink && !symlink_target && start_entry_link(out, links, name);
