@@ -15,7 +15,7 @@ namespace vek {
 namespace {
 
 // Buckets of fewer names are sorted by comparison.
-constexpr std::size_t small_bucket = 24;
+constexpr std::size_t small_bucket = 8;
 
 using Rank = name_rank;
 
@@ -60,22 +60,32 @@ struct Counts {
     std::size_t size[256];
     std::size_t next[256];
     std::size_t end[256];
+    // The least and greatest byte met: the buckets outside are empty.
+    std::size_t low, high;
 };
 
 // Distributes the N names at V, equal in their first DEPTH bytes, by their
 // byte at DEPTH, in place; C.size receives the size of each bucket.
 void distribute(const char **v, std::size_t n, std::size_t depth, Counts &c) {
     std::fill(std::begin(c.size), std::end(c.size), std::size_t{0});
-    for (std::size_t i = 0; i < n; i++)
-        c.size[byte_at(v[i], depth)]++;
+    unsigned char low = 255;
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < n; i++) {
+        const unsigned char k = byte_at(v[i], depth);
+        c.size[k]++;
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    c.low = low;
+    c.high = high;
     std::size_t at = 0;
-    for (std::size_t b = 0; b < 256; b++) {
+    for (std::size_t b = low; b <= high; b++) {
         c.next[b] = at;
         at += c.size[b];
         c.end[b] = at;
     }
     // Each name is swapped straight into its bucket.
-    for (std::size_t b = 0; b < 256; b++) {
+    for (std::size_t b = low; b <= high; b++) {
         while (c.next[b] < c.end[b]) {
             const char *x = v[c.next[b]];
             unsigned char k = byte_at(x, depth);
@@ -103,9 +113,9 @@ void sort_bucket(Bucket bucket, Rank rank, bool up) {
         distribute(b.v, b.n, b.depth, *counts);
         const std::size_t *size = counts->size;
         // The names that end here are equal.
-        sort_equal(b.v, size[0], rank, up);
+        if (size[0] > 1) sort_equal(b.v, size[0], rank, up);
         std::size_t at = size[0];
-        for (std::size_t c = 1; c < 256; c++) {
+        for (std::size_t c = std::max<std::size_t>(counts->low, 1); c <= counts->high; c++) {
             if (size[c] > 1) todo.push_back({b.v + at, size[c], b.depth + 1});
             at += size[c];
         }
