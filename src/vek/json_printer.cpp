@@ -52,6 +52,17 @@ std::size_t utf8_length(const unsigned char *p, const unsigned char *end) {
     return n;
 }
 
+// The bytes a JSON string holds as they are: printable ASCII but the
+// quote and the backslash.
+struct Plain_bytes {
+    bool is[256];
+    constexpr Plain_bytes() : is() {
+        for (int c = 0x20; c < 0x7F; c++)
+            is[c] = c != '"' && c != '\\';
+    }
+};
+constexpr Plain_bytes plain_bytes;
+
 // "00" to "99".
 constexpr char two_digits[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -148,7 +159,7 @@ class Object_writer {
         if (f->stat_ok) {
             put_status_members(f, c_.table.times_of(f), names);
         } else {
-            if (const char *type = type_of_filetype(f->filetype)) put_string_member("type", type);
+            if (const char *type = type_of_filetype(f->filetype)) put_plain_member("type", type);
             put_string_member("error", names.error);
         }
         object += '}';
@@ -220,9 +231,9 @@ class Object_writer {
         bool valid = true;
         while (p < end) {
             const unsigned char c = *p;
-            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            if (plain_bytes.is[c]) {
                 const unsigned char *run = p;
-                while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\')
+                while (p < end && plain_bytes.is[*p])
                     p++;
                 object.append(reinterpret_cast<const char *>(run),
                               static_cast<std::size_t>(p - run));
@@ -320,6 +331,18 @@ class Object_writer {
         put_base64(text);
     }
 
+    // TEXT, of plain bytes alone (a type, the permissions), as a string.
+    void put_plain_string(std::string_view text) {
+        object += '"';
+        object += text;
+        object += '"';
+    }
+
+    void put_plain_member(std::string_view key, std::string_view text) {
+        put_key(key);
+        put_plain_string(text);
+    }
+
     void put_name_member(std::string_view key, const char *name) {
         if (name) {
             put_string_member(key, name);
@@ -408,11 +431,11 @@ class Object_writer {
 
     void put_status_members(const fileinfo *f, const Status_times &j, const Entry_names &names) {
         const file_status &st = *f->stat;
-        put_string_member("type", type_of_mode(st.st_mode));
+        put_plain_member("type", type_of_mode(st.st_mode));
         put_number_member("mode", st.st_mode & 07777);
         char permissions[12];
         strmode(st.st_mode, permissions);
-        put_string_member("permissions", std::string_view(permissions, 10));
+        put_plain_member("permissions", std::string_view(permissions, 10));
         put_key("acl");
         object += f->acl_type == Acl_type::ACL_T_YES ? "true" : "false";
         put_number_member("inode", st.st_ino);
@@ -438,7 +461,7 @@ class Object_writer {
             put_name_member("target", f->stat->linkname);
             put_key("target_type");
             if (f->stat->linkname && f->linkok) {
-                put_string(type_of_mode(f->linkmode));
+                put_plain_string(type_of_mode(f->linkmode));
             } else {
                 object += "null";
             }
