@@ -143,11 +143,74 @@ struct Object_context {
     const Path_prefix &prefix;   // of DIRNAME
 };
 
+// A text that objects are appended to piece by piece, each piece copied
+// straight in: room is made in the string ahead, many pieces at a time, and
+// what is left over is given back at the end.
+class Object_text {
+  public:
+    // Appends to TEXT.
+    explicit Object_text(std::string &text)
+        : text_(text), at_(text.data() + text.size()), end_(at_), trim_(true) {}
+    // Writes over TEXT from its start, all of it room, and leaves it so for
+    // the next: only written() tells what was written.
+    struct Reusing {};
+    Object_text(std::string &text, Reusing)
+        : text_(text), at_(text.data()), end_(text.data() + text.size()), trim_(false) {}
+    ~Object_text() {
+        if (trim_) text_.resize(size());
+    }
+    Object_text(const Object_text &) = delete;
+    Object_text &operator=(const Object_text &) = delete;
+
+    Object_text &operator+=(char c) {
+        room(1);
+        *at_++ = c;
+        return *this;
+    }
+    Object_text &operator+=(std::string_view piece) {
+        append(piece.data(), piece.size());
+        return *this;
+    }
+    void append(const char *piece, std::size_t n) {
+        room(n);
+        memcpy(at_, piece, n);
+        at_ += n;
+    }
+    void append(const char *piece, const char *end) {
+        append(piece, static_cast<std::size_t>(end - piece));
+    }
+    // The last character appended; there is one.
+    char back() const { return at_[-1]; }
+    std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+    std::string_view written() const { return {text_.data(), size()}; }
+    void clear() { at_ = text_.data(); }
+
+  private:
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+    }
+    void grow(std::size_t n) {
+        const std::size_t used = size();
+        text_.resize(std::max(2 * used, used + n + 4096));
+        at_ = text_.data() + used;
+        end_ = text_.data() + text_.size();
+    }
+
+    std::string &text_;
+    char *at_;   // where the next piece goes
+    char *end_;  // the end of the room made
+    const bool trim_;
+};
+
 // Appends the objects of entries, with their line ends, to one text; any
 // thread, given the names looked up on the main thread.
 class Object_writer {
   public:
     Object_writer(const Object_context &c, std::string &text) : c_(c), object(text) {}
+    Object_writer(const Object_context &c, std::string &text, Object_text::Reusing)
+        : c_(c), object(text, Object_text::Reusing{}) {}
+
+    Object_text &text() { return object; }
 
     void entry(const fileinfo *f, const Entry_names &names) {
         object += '{';
@@ -171,9 +234,9 @@ class Object_writer {
         p.dirname = dirname;
         p.bytes.clear();
         append_entry_path(p.bytes, dirname, "");
-        std::string text;
+        p.text.clear();
+        Object_text text(p.text);
         p.valid = Object_writer::put_string_body(text, p.bytes);
-        p.text = std::move(text);
     }
 
   private:
@@ -206,7 +269,7 @@ class Object_writer {
         object.append(buf, r.ptr);
     }
 
-    static void put_unicode_escape(std::string &object, unsigned code) {
+    static void put_unicode_escape(Object_text &object, unsigned code) {
         static constexpr char hex[] = "0123456789abcdef";
         const char text[] = {
             '\\',          'u', hex[code >> 12 & 15], hex[code >> 8 & 15], hex[code >> 4 & 15],
@@ -225,7 +288,7 @@ class Object_writer {
     }
 
     // The same without the quotes, appended to OBJECT.
-    static bool put_string_body(std::string &object, std::string_view text) {
+    static bool put_string_body(Object_text &object, std::string_view text) {
         const auto *p = reinterpret_cast<const unsigned char *>(text.data());
         const unsigned char *end = p + text.size();
         bool valid = true;
@@ -469,7 +532,7 @@ class Object_writer {
     }
 
     const Object_context &c_;
-    std::string &object;
+    Object_text object;
     std::string path_;
     // The text of the last second written by put_time_member.
     std::int64_t second_ = 0;
@@ -488,11 +551,19 @@ std::size_t objects_per_wave() {
     return tuning::json_tasks_per_thread * workers().size() * json_objects_per_task;
 }
 
-void print_object(const Object_context &c, const fileinfo *f) {
-    static std::string text;  // the main thread's
-    text.clear();
-    Object_writer(c, text).entry(f, names_of(c.table, f));
-    put_counted(text);
+// The objects of the N entries at FILES, formatted on this thread and
+// written a stretch at a time, all before it returns.
+void print_objects(const Object_context &c, const fileinfo *const *files, std::size_t n) {
+    static std::string text;  // the main thread's, kept with its room
+    Object_writer writer(c, text, Object_text::Reusing{});
+    for (std::size_t i = 0; i < n; i++) {
+        writer.entry(files[i], names_of(c.table, files[i]));
+        if (writer.text().size() >= 64 * 1024) {
+            put_counted(writer.text().written());
+            writer.text().clear();
+        }
+    }
+    put_counted(writer.text().written());
 }
 
 // The objects of the N entries of a big table, formatted on the workers:
@@ -540,15 +611,14 @@ class Json_printer final : public Printer {
         if (n < tuning::json_pipeline_threshold ||
             settings.threads < tuning::json_pipeline_threads ||
             workers().size() < tuning::json_pipeline_threads) {
-            for (std::size_t i = 0; i < n; i++)
-                print_object(c, l.table.sorted_file[i]);
+            print_objects(c, l.table.sorted_file.data(), n);
             return;
         }
         print_objects_in_waves(c);
     }
 
     void entry(Listing &l, const fileinfo *f) override {
-        print_object({l.table, l.listed_directory, prefix_of(l.listed_directory)}, f);
+        print_objects({l.table, l.listed_directory, prefix_of(l.listed_directory)}, &f, 1);
     }
 
     // The objects name every entry by its path: no headings, totals or
