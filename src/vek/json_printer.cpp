@@ -371,7 +371,9 @@ class Object_writer {
     }
 
     // Starts the member KEY; the first member of an object has no comma.
-    void put_key(std::string_view key) {
+    // Inlined, with the members that call it, so that each key is copied
+    // as a constant.
+    [[gnu::always_inline]] void put_key(std::string_view key) {
         char text[40];
         char *p = text;
         if (object.back() != '{') *p++ = ',';
@@ -395,13 +397,13 @@ class Object_writer {
     }
 
     // TEXT, of plain bytes alone (a type, the permissions), as a string.
-    void put_plain_string(std::string_view text) {
+    [[gnu::always_inline]] void put_plain_string(std::string_view text) {
         object += '"';
         object += text;
         object += '"';
     }
 
-    void put_plain_member(std::string_view key, std::string_view text) {
+    [[gnu::always_inline]] void put_plain_member(std::string_view key, std::string_view text) {
         put_key(key);
         put_plain_string(text);
     }
@@ -416,7 +418,7 @@ class Object_writer {
     }
 
     template <typename T>
-    void put_number_member(std::string_view key, T n) {
+    [[gnu::always_inline]] void put_number_member(std::string_view key, T n) {
         put_key(key);
         put_number(n);
     }
