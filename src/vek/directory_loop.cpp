@@ -214,9 +214,9 @@ struct linux_dirent64 {
 };
 
 // The entries of a directory open on a descriptor, read as readdir would
-// read them, but into a buffer far larger than its 32 KiB, so that a big
-// directory takes a few calls instead of hundreds. The buffer is kept for
-// the next directory; only the main thread reads through it.
+// read them, but into a buffer larger than its 32 KiB, so that a big
+// directory takes fewer calls. The buffer is kept for the next directory;
+// only the main thread reads through it.
 class Entry_reader {
   public:
     explicit Entry_reader(int fd) : fd_(fd) {
