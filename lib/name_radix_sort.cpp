@@ -14,8 +14,11 @@ namespace vek {
 
 namespace {
 
+// So few names are sorted by comparison alone, with nothing to set up
+// (most directories hold so few).
+constexpr std::size_t few_names = 64;
 // Buckets of fewer names are sorted by comparison.
-constexpr std::size_t small_bucket = 8;
+constexpr std::size_t small_bucket = 12;
 
 using Rank = name_rank;
 
@@ -130,7 +133,11 @@ void radix_sort_names(const char **names, std::size_t n, name_rank rank, bool re
     // round, which brings those ranks up again.
     const bool up = !reverse;
     if (n < 2) return;
-    if (!pool || pool->size() < 2) {
+    if (n <= few_names) {
+        // The ranks make the order total, so that any sort gives it.
+        std::sort(names, names + n,
+                  [rank, up](const char *a, const char *b) { return before(a, b, 0, rank, up); });
+    } else if (!pool || pool->size() < 2) {
         sort_bucket({names, n, 0}, rank, up);
     } else {
         const auto counts = std::make_unique<Counts>();
