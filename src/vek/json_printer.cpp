@@ -216,9 +216,14 @@ class Object_writer {
         object += '{';
         put_path(f->name);
         // The last component without trailing slashes; an operand of
-        // slashes alone is its own name.
-        const char *base = last_component(f->name);
-        put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
+        // slashes alone is its own name. A directory's entry is one
+        // component.
+        if (c_.dirname.empty()) {
+            const char *base = last_component(f->name);
+            put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
+        } else {
+            put_string_member("name", f->name);
+        }
         if (f->stat_ok) {
             put_status_members(f, c_.table.times_of(f), names);
         } else {
