@@ -59,8 +59,8 @@ bool patterns_match(const std::vector<const char *> &patterns, const char *name)
     return false;
 }
 
-Filetype type_of_dirent(const dirent *next) {
-    switch (next->d_type) {
+Filetype type_of_dirent(unsigned char d_type) {
+    switch (d_type) {
         case DT_FIFO:
             return fifo;
         case DT_CHR:
@@ -196,6 +196,62 @@ const dirent *next_listed_entry(DIR *dirp) {
     }
 }
 
+// An entry as the getdents64 system call gives it.
+struct linux_dirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// The entries of a directory open on a descriptor, read as readdir would
+// read them, but into a buffer larger than its 32 KiB, so that a big
+// directory takes fewer calls. The buffer is kept for the next directory;
+// only the main thread reads through it.
+class Entry_reader {
+  public:
+    explicit Entry_reader(int fd) : fd_(fd) {
+        if (!buffer) buffer = static_cast<char *>(xmalloc(tuning::directory_read_size));
+    }
+
+    // The next entry, or null at the end or (errno set) on an error.
+    const linux_dirent64 *next() {
+        for (;;) {
+            if (at_ == size_) {
+                const ssize_t got = getdents64(fd_, buffer, tuning::directory_read_size);
+                if (got <= 0) {
+                    // As readdir does: a directory removed while it is read
+                    // just ends.
+                    if (got == 0 || errno == ENOENT) errno = 0;
+                    return nullptr;
+                }
+                size_ = static_cast<std::size_t>(got);
+                at_ = 0;
+            }
+            const auto *d = reinterpret_cast<const linux_dirent64 *>(buffer + at_);
+            at_ += d->d_reclen;
+            // Deleted entries, which some file systems give.
+            if (d->d_ino != 0) return d;
+        }
+    }
+
+    // The next entry that the filters do not hide, as next_listed_entry.
+    const linux_dirent64 *next_listed() {
+        for (;;) {
+            errno = 0;
+            const linux_dirent64 *d = next();
+            if (!d || !file_ignored(d->d_name)) return d;
+        }
+    }
+
+  private:
+    static inline char *buffer = nullptr;
+    const int fd_;
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+};
+
 // Reads the entries of DIR into TABLE; returns their total allocated size
 // in 512-byte blocks.  Unsorted one-per-line listings write each entry as
 // it is read; other listings examine the entries when they are all read,
@@ -208,19 +264,37 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
     const bool streaming = streams_entries(*l.printer) && !l.plan.git_state;
     const int fd = dirfd(dirp);
     Directory_scan scan(table, l.plan, fd, name, false);
+    // Streamed entries are written a batch at a time, and an entry whose
+    // status is asked for is a batch of its own, so that its reports come
+    // after the entries before it and before those after it.
+    const auto write_streamed = [&] {
+        total_blocks += scan.finish();
+        for (const fileinfo &f : table.cwd_file)
+            l.printer->entry(l, &f);
+        clear_files(table);
+    };
+    Entry_reader reader(fd);
     while (true) {
-        const dirent *next = next_listed_entry(dirp);
+        const linux_dirent64 *next = reader.next_listed();
         if (next && l.plan.git_ignored && git_ignored(l, name, next->d_name)) continue;
         if (next) {
-            scan.add(next->d_name, type_of_dirent(next));
-            if (streaming) {
-                total_blocks += scan.finish();
-                l.printer->entry(l, &table.cwd_file[0]);
-                clear_files(table);
+            const Filetype type = type_of_dirent(next->d_type);
+            if (!streaming) {
+                scan.add(next->d_name, type);
+            } else if (needs_status(l.plan, type, false)) {
+                if (!table.cwd_file.empty()) write_streamed();
+                scan.add(next->d_name, type);
+                write_streamed();
+            } else {
+                scan.add(next->d_name, type);
+                if (table.cwd_file.size() == tuning::streamed_entries) write_streamed();
             }
         } else if (errno != 0) {
             const int err = errno;
-            total_blocks += scan.finish();
+            if (streaming)
+                write_streamed();
+            else
+                total_blocks += scan.finish();
             errno = err;
             file_failure(command_line_arg, translate("reading directory %s"), name);
             if (err != EOVERFLOW) break;
@@ -229,7 +303,10 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
         }
         process_signals();
     }
-    total_blocks += scan.finish();
+    if (streaming)
+        write_streamed();
+    else
+        total_blocks += scan.finish();
     // Under recursion, a directory that waits makes its file system's next
     // ones read in advance more at once.
     if (l.dirs.reading_in_advance && scan.waits()) widen_reading_in_advance(l.dirs);
@@ -267,7 +344,7 @@ void read_in_advance(const Examination_plan &plan, const std::string &name, Dire
     if (fd < 0 || fstat(fd, &dir_stat) != 0) return;
     while (const dirent *next = next_listed_entry(dir.get())) {
         if (r.entries.size() == tuning::most_entries_read_in_advance) return;
-        r.entries.add(next->d_name, type_of_dirent(next));
+        r.entries.add(next->d_name, type_of_dirent(next->d_type));
     }
     if (errno != 0) return;
     r.entries.examine(plan, fd, name.c_str());
@@ -417,10 +494,10 @@ void push_subdirectories(Directory_stack &d, const Entry_table &table, const cha
         const fileinfo *f = v[i];
         if (!is_entered(f, dirname)) continue;
         if (!dirname || f->name[0] == '/') {
-            queue_directory(d, f->name, f->linkname, command_line_arg, depth);
+            queue_directory(d, f->name, f->stat->linkname, command_line_arg, depth);
         } else {
             char *name = file_name_concat(dirname, f->name, nullptr);
-            queue_directory(d, name, f->linkname, command_line_arg, depth);
+            queue_directory(d, name, f->stat->linkname, command_line_arg, depth);
             free(name);
         }
     }
@@ -495,8 +572,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
     // left out, which only the main thread can ask about; the totals kept
     // under recursion are written while no job reads them.
     if (settings.recursive && settings.queries_in_flight > 1 &&
-        settings.time_type != Time_type::time_atime && !l.plan.git_ignored &&
-        !l.plan.keep_totals)
+        settings.time_type != Time_type::time_atime && !l.plan.git_ignored && !l.plan.keep_totals)
         start_reading_in_advance(d);
     if (l.printer->draws_trees()) {
         list_trees(l);

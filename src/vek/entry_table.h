@@ -39,34 +39,6 @@ enum class Acl_type : unsigned char { ACL_T_NONE, ACL_T_SELINUX_ONLY, ACL_T_YES 
 // The security context shown when none can be looked up.
 inline constexpr char UNKNOWN_SECURITY_CONTEXT[] = "?";
 
-// What the listing shows or sorts by of a file's status: the time stamp
-// is the one the settings chose (modification, change or access). The
-// inode number, block count and device number are those of the file.
-struct file_status {
-    std::int64_t stamp_sec;
-    std::int32_t stamp_nsec;
-    mode_t st_mode;
-    uid_t st_uid;
-    gid_t st_gid;
-    off_t st_size;
-    nlink_t st_nlink;
-    ino_t st_ino;
-    blkcnt_t st_blocks;
-    dev_t st_rdev;
-
-    struct timespec stamp() const {
-        return {stamp_sec, stamp_nsec};
-    }
-};
-
-// Every time stamp of an entry, and why its status could not be fetched,
-// kept when the examination plan asks for them (JSON objects).
-struct Status_times {
-    struct timespec atime, mtime, ctime;
-    struct timespec btime = {0, -1};  // tv_nsec -1: not known
-    int status_errno = 0;             // 0 when the status was fetched
-};
-
 // An entry's extended attributes, when the plan asks for them and it has
 // any: each name and the size of its value.
 struct Xattr {
@@ -78,9 +50,45 @@ struct Xattr_list {
     const Xattr *items;
 };
 
+// What the listing shows or sorts by of a file's status: the time stamp
+// is the one the settings chose (modification, change or access). The
+// inode number, block count and device number are those of the file.
+// The link count and device number are as narrow as the kernel keeps
+// them, 32 bits. A link's target is here too, since only an entry with a
+// status can have one (and so with the extended attributes): that keeps
+// the entry itself at 24 bytes.
+struct file_status {
+    std::int64_t stamp_sec;
+    std::int32_t stamp_nsec;
+    mode_t st_mode;
+    uid_t st_uid;
+    gid_t st_gid;
+    std::uint32_t st_nlink;
+    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
+    off_t st_size;
+    ino_t st_ino;
+    blkcnt_t st_blocks;
+    char *linkname;  // the link target when it was read, else null
+    // The extended attributes: null when there are none, or they were not
+    // asked for.
+    const Xattr_list *xattrs;
+
+    struct timespec stamp() const {
+        return {stamp_sec, stamp_nsec};
+    }
+};
+static_assert(sizeof(file_status) == 72);
+
+// Every time stamp of an entry, and why its status could not be fetched,
+// kept when the examination plan asks for them (JSON objects).
+struct Status_times {
+    struct timespec atime, mtime, ctime;
+    struct timespec btime = {0, -1};  // tv_nsec -1: not known
+    int status_errno = 0;             // 0 when the status was fetched
+};
+
 struct fileinfo {
     char *name;
-    char *linkname;  // the link target when it was read, else null
     // Never null: entries whose status was not fetched, or could not be,
     // share one all-zero record.
     const file_status *stat;
@@ -89,12 +97,12 @@ struct fileinfo {
     bool stat_ok;
     bool linkok;
     Acl_type acl_type;
-    const Xattr_list *xattrs;  // null when it has none, or they were not asked for
     // There is no capability or security-context lookup here: no file has
     // capabilities and every context is unknown.
     static constexpr bool has_capability = false;
     static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
 };
+static_assert(sizeof(fileinfo) == 24);
 
 // A directory, whether named on the command line or found in one.
 inline bool is_directory(const fileinfo *f) {

@@ -398,7 +398,7 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
 }
 
 // The status record of ST, in TABLE's arena.
-const file_status *keep_status(Entry_table &table, const struct stat &st) {
+file_status *keep_status(Entry_table &table, const struct stat &st) {
     struct timespec stamp;
     switch (settings.time_type) {
         case Time_type::time_ctime:
@@ -418,10 +418,11 @@ const file_status *keep_status(Entry_table &table, const struct stat &st) {
     c->st_uid = st.st_uid;
     c->st_gid = st.st_gid;
     c->st_size = st.st_size;
-    c->st_nlink = st.st_nlink;
+    // Both fit: the kernel's link counts and device numbers are 32 bits.
+    c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
+    c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
     c->st_ino = st.st_ino;
     c->st_blocks = st.st_blocks;
-    c->st_rdev = st.st_rdev;
     return c;
 }
 
@@ -492,7 +493,8 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         return false;
     }
     f->stat_ok = true;
-    f->stat = keep_status(table, p.st);
+    file_status *status = keep_status(table, p.st);
+    f->stat = status;
     if (times) *times = {p.st.st_atim, p.st.st_mtim, p.st.st_ctim, p.btime, 0};
     *blocks += static_cast<std::uintmax_t>(p.st.st_blocks);
 
@@ -516,7 +518,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             errno = p.xattr_errno;
             file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
         } else if (p.xattrs) {
-            f->xattrs = keep_xattrs(table, p);
+            status->xattrs = keep_xattrs(table, p);
             table.widths.any_has_xattrs = true;
         }
         delete p.xattrs;
@@ -528,7 +530,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             errno = p.target_errno;
             file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
-            f->linkname = table.names.copy(p.target);
+            status->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {

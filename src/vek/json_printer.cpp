@@ -52,6 +52,23 @@ std::size_t utf8_length(const unsigned char *p, const unsigned char *end) {
     return n;
 }
 
+// The bytes a JSON string holds as they are: printable ASCII but the
+// quote and the backslash.
+struct Plain_bytes {
+    bool is[256];
+    constexpr Plain_bytes() : is() {
+        for (int c = 0x20; c < 0x7F; c++)
+            is[c] = c != '"' && c != '\\';
+    }
+};
+constexpr Plain_bytes plain_bytes;
+
+// "00" to "99".
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 const char *type_of_mode(mode_t mode) {
     switch (mode & S_IFMT) {
         case S_IFREG:
@@ -106,11 +123,83 @@ void append_entry_path(std::string &out, const std::string &dirname, const char 
     out += name;
 }
 
+// The directory part of the paths of one directory's entries, as
+// append_entry_path writes it (empty for none), and its text as a JSON
+// string's, escaped once for all of them: it ends in a slash, so that no
+// UTF-8 sequence spans it and a name, and the string of the path is that
+// of the part followed by that of the name.
+struct Path_prefix {
+    std::string dirname;  // what it was made for
+    std::string bytes;
+    std::string text;   // between the quotes
+    bool valid = true;  // whether BYTES is all valid UTF-8
+};
+
 // What the objects of one directory's entries are written from, made on
 // the main thread before they are and const while they are.
 struct Object_context {
     const Entry_table &table;
     const std::string &dirname;  // the listed directory
+    const Path_prefix &prefix;   // of DIRNAME
+};
+
+// A text that objects are appended to piece by piece, each piece copied
+// straight in: room is made in the string ahead, many pieces at a time, and
+// what is left over is given back at the end.
+class Object_text {
+  public:
+    // Appends to TEXT.
+    explicit Object_text(std::string &text)
+        : text_(text), at_(text.data() + text.size()), end_(at_), trim_(true) {}
+    // Writes over TEXT from its start, all of it room, and leaves it so for
+    // the next: only written() tells what was written.
+    struct Reusing {};
+    Object_text(std::string &text, Reusing)
+        : text_(text), at_(text.data()), end_(text.data() + text.size()), trim_(false) {}
+    ~Object_text() {
+        if (trim_) text_.resize(size());
+    }
+    Object_text(const Object_text &) = delete;
+    Object_text &operator=(const Object_text &) = delete;
+
+    Object_text &operator+=(char c) {
+        room(1);
+        *at_++ = c;
+        return *this;
+    }
+    Object_text &operator+=(std::string_view piece) {
+        append(piece.data(), piece.size());
+        return *this;
+    }
+    void append(const char *piece, std::size_t n) {
+        room(n);
+        memcpy(at_, piece, n);
+        at_ += n;
+    }
+    void append(const char *piece, const char *end) {
+        append(piece, static_cast<std::size_t>(end - piece));
+    }
+    // The last character appended; there is one.
+    char back() const { return at_[-1]; }
+    std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+    std::string_view written() const { return {text_.data(), size()}; }
+    void clear() { at_ = text_.data(); }
+
+  private:
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+    }
+    void grow(std::size_t n) {
+        const std::size_t used = size();
+        text_.resize(std::max(2 * used, used + n + 4096));
+        at_ = text_.data() + used;
+        end_ = text_.data() + text_.size();
+    }
+
+    std::string &text_;
+    char *at_;   // where the next piece goes
+    char *end_;  // the end of the room made
+    const bool trim_;
 };
 
 // Appends the objects of entries, with their line ends, to one text; any
@@ -118,20 +207,27 @@ struct Object_context {
 class Object_writer {
   public:
     Object_writer(const Object_context &c, std::string &text) : c_(c), object(text) {}
+    Object_writer(const Object_context &c, std::string &text, Object_text::Reusing)
+        : c_(c), object(text, Object_text::Reusing{}) {}
+
+    Object_text &text() { return object; }
 
     void entry(const fileinfo *f, const Entry_names &names) {
         object += '{';
-        path_.clear();
-        append_entry_path(path_, c_.dirname, f->name);
-        put_string_member("path", path_);
+        put_path(f->name);
         // The last component without trailing slashes; an operand of
-        // slashes alone is its own name.
-        const char *base = last_component(f->name);
-        put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
+        // slashes alone is its own name. A directory's entry is one
+        // component.
+        if (c_.dirname.empty()) {
+            const char *base = last_component(f->name);
+            put_string_member("name", *base ? std::string_view(base, base_len(base)) : f->name);
+        } else {
+            put_string_member("name", f->name);
+        }
         if (f->stat_ok) {
             put_status_members(f, c_.table.times_of(f), names);
         } else {
-            if (const char *type = type_of_filetype(f->filetype)) put_string_member("type", type);
+            if (const char *type = type_of_filetype(f->filetype)) put_plain_member("type", type);
             put_string_member("error", names.error);
         }
         if (c_.table.keeps_git_states) {
@@ -142,7 +238,39 @@ class Object_writer {
         object += line_end();
     }
 
+    // The text of a path's directory part, into P.
+    static void make_prefix(Path_prefix &p, const std::string &dirname) {
+        p.dirname = dirname;
+        p.bytes.clear();
+        append_entry_path(p.bytes, dirname, "");
+        p.text.clear();
+        Object_text text(p.text);
+        p.valid = Object_writer::put_string_body(text, p.bytes);
+    }
+
   private:
+    // The member "path" of the entry NAME: the directory part's text as
+    // escaped once, unless it is not all valid UTF-8 (its "path_bytes" then
+    // needs the whole path anyway).
+    void put_path(const char *name) {
+        const Path_prefix &prefix = c_.prefix;
+        if (name[0] == '/' || !prefix.valid || prefix.bytes.empty()) {
+            path_.clear();
+            append_entry_path(path_, c_.dirname, name);
+            put_string_member("path", path_);
+            return;
+        }
+        put_key("path");
+        object += '"';
+        object += prefix.text;
+        const bool valid = put_string_body(object, name);
+        object += '"';
+        if (valid) return;
+        path_.assign(prefix.bytes).append(name);
+        object += ",\"path_bytes\":";
+        put_base64(path_);
+    }
+
     template <typename T>
     void put_number(T n) {
         char buf[24];
@@ -150,7 +278,7 @@ class Object_writer {
         object.append(buf, r.ptr);
     }
 
-    void put_unicode_escape(unsigned code) {
+    static void put_unicode_escape(Object_text &object, unsigned code) {
         static constexpr char hex[] = "0123456789abcdef";
         const char text[] = {
             '\\',          'u', hex[code >> 12 & 15], hex[code >> 8 & 15], hex[code >> 4 & 15],
@@ -162,15 +290,22 @@ class Object_writer {
     // U+FFFD, control characters (C0, DEL, C1) and the line and paragraph
     // separators escaped.  Returns whether every byte was valid.
     bool put_string(std::string_view text) {
+        object += '"';
+        const bool valid = put_string_body(object, text);
+        object += '"';
+        return valid;
+    }
+
+    // The same without the quotes, appended to OBJECT.
+    static bool put_string_body(Object_text &object, std::string_view text) {
         const auto *p = reinterpret_cast<const unsigned char *>(text.data());
         const unsigned char *end = p + text.size();
         bool valid = true;
-        object += '"';
         while (p < end) {
             const unsigned char c = *p;
-            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            if (plain_bytes.is[c]) {
                 const unsigned char *run = p;
-                while (p < end && *p >= 0x20 && *p < 0x7F && *p != '"' && *p != '\\')
+                while (p < end && plain_bytes.is[*p])
                     p++;
                 object.append(reinterpret_cast<const char *>(run),
                               static_cast<std::size_t>(p - run));
@@ -207,19 +342,18 @@ class Object_writer {
                         object += "\\t";
                         break;
                     default:
-                        put_unicode_escape(c);
+                        put_unicode_escape(object, c);
                         break;
                 }
             } else if (n == 2 && c == 0xC2 && p[1] < 0xA0) {
-                put_unicode_escape(p[1]);  // U+0080 to U+009F
+                put_unicode_escape(object, p[1]);  // U+0080 to U+009F
             } else if (n == 3 && c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
-                put_unicode_escape(0x2000u + (p[2] & 0x3Fu));
+                put_unicode_escape(object, 0x2000u + (p[2] & 0x3Fu));
             } else {
                 object.append(reinterpret_cast<const char *>(p), n);
             }
             p += n;
         }
-        object += '"';
         return valid;
     }
 
@@ -246,7 +380,9 @@ class Object_writer {
     }
 
     // Starts the member KEY; the first member of an object has no comma.
-    void put_key(std::string_view key) {
+    // Inlined, with the members that call it, so that each key is copied
+    // as a constant.
+    [[gnu::always_inline]] void put_key(std::string_view key) {
         char text[40];
         char *p = text;
         if (object.back() != '{') *p++ = ',';
@@ -260,7 +396,7 @@ class Object_writer {
 
     // The string member KEY, and KEY_bytes with its exact bytes when they are
     // not all valid UTF-8.
-    void put_string_member(const char *key, std::string_view text) {
+    void put_string_member(std::string_view key, std::string_view text) {
         put_key(key);
         if (put_string(text)) return;
         object += ",\"";
@@ -269,7 +405,19 @@ class Object_writer {
         put_base64(text);
     }
 
-    void put_name_member(const char *key, const char *name) {
+    // TEXT, of plain bytes alone (a type, the permissions), as a string.
+    [[gnu::always_inline]] void put_plain_string(std::string_view text) {
+        object += '"';
+        object += text;
+        object += '"';
+    }
+
+    [[gnu::always_inline]] void put_plain_member(std::string_view key, std::string_view text) {
+        put_key(key);
+        put_plain_string(text);
+    }
+
+    void put_name_member(std::string_view key, const char *name) {
         if (name) {
             put_string_member(key, name);
         } else {
@@ -279,16 +427,36 @@ class Object_writer {
     }
 
     template <typename T>
-    void put_number_member(const char *key, T n) {
+    [[gnu::always_inline]] void put_number_member(std::string_view key, T n) {
         put_key(key);
         put_number(n);
     }
 
-    // T as RFC 3339 in UTC with nanoseconds, from the days since the epoch
-    // (the civil calendar's algorithm, without the locale's time zone lock).
-    void put_time_member(const char *key, const struct timespec &t) {
+    // T as RFC 3339 in UTC with nanoseconds.
+    void put_time_member(std::string_view key, const struct timespec &t) {
         put_key(key);
-        const std::int64_t secs = t.tv_sec;
+        // An entry's times are often the same second.
+        if (!second_known_ || t.tv_sec != second_) {
+            format_second(t.tv_sec);
+            second_ = t.tv_sec;
+            second_known_ = true;
+        }
+        object.append(second_text_, second_length_);
+        char text[12] = {'.'};
+        auto nsec = static_cast<std::uint32_t>(t.tv_nsec);
+        text[9] = static_cast<char>('0' + nsec % 10);
+        nsec /= 10;
+        for (int i = 7; i > 0; i -= 2, nsec /= 100)
+            memcpy(text + i, two_digits + 2 * (nsec % 100), 2);
+        text[10] = 'Z';
+        text[11] = '"';
+        object.append(text, sizeof text);
+    }
+
+    // The text of SECS up to its seconds, with the opening quote, as
+    // "YYYY-MM-DDTHH:MM:SS", from the days since the epoch (the civil
+    // calendar's algorithm, without the locale's time zone lock).
+    void format_second(std::int64_t secs) {
         std::int64_t days = secs / 86400;
         std::int64_t rest = secs % 86400;
         if (rest < 0) {
@@ -304,42 +472,44 @@ class Object_writer {
         const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
         const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
         const std::int64_t year = yoe + era * 400 + (month <= 2);
-        // "YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ", filled in from the right.
-        char text[48];
-        char *p = text + sizeof text;
+        // Filled in from the right.
+        char *const end = second_text_ + sizeof second_text_;
+        char *p = end;
         const auto digits = [&p](std::uint64_t n, int width) {
             for (; width > 0 || n != 0; width--) {
                 *--p = static_cast<char>('0' + n % 10);
                 n /= 10;
             }
         };
-        *--p = '"';
-        *--p = 'Z';
-        digits(static_cast<std::uint64_t>(t.tv_nsec), 9);
-        *--p = '.';
-        digits(static_cast<std::uint64_t>(rest % 60), 2);
+        // Each of these is two digits.
+        const auto pair = [&p](std::int64_t n) {
+            p -= 2;
+            memcpy(p, two_digits + 2 * n, 2);
+        };
+        pair(rest % 60);
         *--p = ':';
-        digits(static_cast<std::uint64_t>(rest / 60 % 60), 2);
+        pair(rest / 60 % 60);
         *--p = ':';
-        digits(static_cast<std::uint64_t>(rest / 3600), 2);
+        pair(rest / 3600);
         *--p = 'T';
-        digits(static_cast<std::uint64_t>(day), 2);
+        pair(day);
         *--p = '-';
-        digits(static_cast<std::uint64_t>(month), 2);
+        pair(month);
         *--p = '-';
         digits(static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
         if (year < 0) *--p = '-';
         *--p = '"';
-        object.append(p, static_cast<std::size_t>(text + sizeof text - p));
+        second_length_ = static_cast<std::size_t>(end - p);
+        memmove(second_text_, p, second_length_);
     }
 
     void put_status_members(const fileinfo *f, const Status_times &j, const Entry_names &names) {
         const file_status &st = *f->stat;
-        put_string_member("type", type_of_mode(st.st_mode));
+        put_plain_member("type", type_of_mode(st.st_mode));
         put_number_member("mode", st.st_mode & 07777);
         char permissions[12];
         strmode(st.st_mode, permissions);
-        put_string_member("permissions", std::string_view(permissions, 10));
+        put_plain_member("permissions", std::string_view(permissions, 10));
         put_key("acl");
         object += f->acl_type == Acl_type::ACL_T_YES ? "true" : "false";
         put_number_member("inode", st.st_ino);
@@ -357,14 +527,14 @@ class Object_writer {
             put_number_member("minor", minor(st.st_rdev));
             object += '}';
         }
-        if (f->xattrs) {
+        if (f->stat->xattrs) {
             put_key("xattrs");
             object += '[';
-            for (std::size_t i = 0; i < f->xattrs->count; i++) {
+            for (std::size_t i = 0; i < f->stat->xattrs->count; i++) {
                 if (i) object += ',';
                 object += '{';
-                put_string_member("name", f->xattrs->items[i].name);
-                put_number_member("size", f->xattrs->items[i].size);
+                put_string_member("name", f->stat->xattrs->items[i].name);
+                put_number_member("size", f->stat->xattrs->items[i].size);
                 object += '}';
             }
             object += ']';
@@ -374,10 +544,10 @@ class Object_writer {
         put_time_member("ctime", j.ctime);
         if (j.btime.tv_nsec >= 0) put_time_member("btime", j.btime);
         if (S_ISLNK(st.st_mode)) {
-            put_name_member("target", f->linkname);
+            put_name_member("target", f->stat->linkname);
             put_key("target_type");
-            if (f->linkname && f->linkok) {
-                put_string(type_of_mode(f->linkmode));
+            if (f->stat->linkname && f->linkok) {
+                put_plain_string(type_of_mode(f->linkmode));
             } else {
                 object += "null";
             }
@@ -385,8 +555,13 @@ class Object_writer {
     }
 
     const Object_context &c_;
-    std::string &object;
+    Object_text object;
     std::string path_;
+    // The text of the last second written by put_time_member.
+    std::int64_t second_ = 0;
+    bool second_known_ = false;
+    char second_text_[40];
+    std::size_t second_length_ = 0;
 };
 
 // Big listings have their objects formatted on the worker threads, as
@@ -399,11 +574,19 @@ std::size_t objects_per_wave() {
     return tuning::json_tasks_per_thread * workers().size() * json_objects_per_task;
 }
 
-void print_object(const Object_context &c, const fileinfo *f) {
-    static std::string text;  // the main thread's
-    text.clear();
-    Object_writer(c, text).entry(f, names_of(c.table, f));
-    put_counted(text);
+// The objects of the N entries at FILES, formatted on this thread and
+// written a stretch at a time, all before it returns.
+void print_objects(const Object_context &c, const fileinfo *const *files, std::size_t n) {
+    static std::string text;  // the main thread's, kept with its room
+    Object_writer writer(c, text, Object_text::Reusing{});
+    for (std::size_t i = 0; i < n; i++) {
+        writer.entry(files[i], names_of(c.table, files[i]));
+        if (writer.text().size() >= 64 * 1024) {
+            put_counted(writer.text().written());
+            writer.text().clear();
+        }
+    }
+    put_counted(writer.text().written());
 }
 
 // The objects of the N entries of a big table, formatted on the workers:
@@ -446,20 +629,19 @@ class Json_printer final : public Printer {
     bool streams() const override { return true; }
 
     void entries(Listing &l) override {
-        const Object_context c{l.table, l.listed_directory};
+        const Object_context c{l.table, l.listed_directory, prefix_of(l.listed_directory)};
         const std::size_t n = l.table.cwd_n_used;
         if (n < tuning::json_pipeline_threshold ||
             settings.threads < tuning::json_pipeline_threads ||
             workers().size() < tuning::json_pipeline_threads) {
-            for (std::size_t i = 0; i < n; i++)
-                print_object(c, l.table.sorted_file[i]);
+            print_objects(c, l.table.sorted_file.data(), n);
             return;
         }
         print_objects_in_waves(c);
     }
 
     void entry(Listing &l, const fileinfo *f) override {
-        print_object({l.table, l.listed_directory}, f);
+        print_objects({l.table, l.listed_directory, prefix_of(l.listed_directory)}, &f, 1);
     }
 
     // The objects name every entry by its path: no headings, totals or
@@ -474,6 +656,20 @@ class Json_printer final : public Printer {
     bool aligns_trees() const override { return false; }
     void tree_line(Listing &, const Tree_line &, const Column_widths &) override {}
     void tree_lines(Listing &, std::span<const Tree_line>, const Column_widths &) override {}
+
+  private:
+    // The directory part of the paths in DIRNAME, made again only for
+    // another directory.
+    const Path_prefix &prefix_of(const std::string &dirname) {
+        if (!prefix_made_ || prefix_.dirname != dirname) {
+            Object_writer::make_prefix(prefix_, dirname);
+            prefix_made_ = true;
+        }
+        return prefix_;
+    }
+
+    Path_prefix prefix_;
+    bool prefix_made_ = false;
 };
 
 }  // namespace

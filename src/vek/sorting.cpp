@@ -12,6 +12,7 @@
 #include "filevercmp.h"
 #include "hard_locale.h"
 #include "mpsort.h"
+#include "name_radix_sort.h"
 #include "settings.h"
 #include "tuning.h"
 #include "workers.h"
@@ -214,7 +215,37 @@ void sort_by_names(fileinfo **v, fileinfo *base, std::size_t n, comparison_funct
         slots[i] = &base[entry_index_of_name(static_cast<const char *>(slots[i]))];
 }
 
+// Names sorted into byte order by their bytes: as the merge sort with strcmp
+// orders them, equal names (of the command line) in the table's order.
+std::uint32_t rank_of_name(const char *name) {
+    return entry_index_of_name(name);
+}
+
+void sort_by_name_bytes(fileinfo **v, fileinfo *base, std::size_t n, bool reverse) {
+    // The names take the entries' slots for the sort, as in sort_by_names.
+    const char **names = reinterpret_cast<const char **>(slots_of(v));
+    for (std::size_t i = 0; i < n; i++)
+        names[i] = base[i].name;
+    const bool shared = n >= tuning::parallel_sort_threshold && workers().size() > 1;
+    radix_sort_names(names, n, rank_of_name, reverse, shared ? &workers() : nullptr);
+    for (std::size_t i = 0; i < n; i++)
+        v[i] = &base[entry_index_of_name(names[i])];
+}
+
+// Whether the settings' order is byte order of the names alone.
+bool sorts_by_name_bytes() {
+    const Settings &s = settings;
+    static const bool bytewise = collation_is_bytewise();
+    return bytewise && s.sort_type == Sort_type::sort_name && !s.directories_first;
+}
+
 }  // namespace
+
+std::size_t sort_scratch_slots(std::size_t n) {
+    const bool shared = n >= tuning::parallel_sort_threshold && workers().size() > 1;
+    return settings.sort_type == Sort_type::sort_none || sorts_by_name_bytes() || shared ? 0
+                                                                                         : n / 2;
+}
 
 void sort_entries(fileinfo **v, std::size_t n) {
     const Settings &s = settings;
@@ -227,6 +258,10 @@ void sort_entries(fileinfo **v, std::size_t n) {
     const bool use_strcmp = bytewise && row[1].cell[0][0];
 
     fileinfo *const base = v[0];
+    if (sorts_by_name_bytes()) {
+        sort_by_name_bytes(v, base, n, s.sort_reverse);
+        return;
+    }
     // Version order never collates.
     if (s.sort_type == Sort_type::sort_version) {
         sort_by_version(v, base, n, s.sort_reverse, s.directories_first);
@@ -253,8 +288,9 @@ void sort_entries(fileinfo **v, std::size_t n) {
 
 void sort_files(Entry_table &table) {
     const std::size_t n = table.cwd_file.size();
-    // The sort needs n / 2 slots of scratch space behind the n entries.
-    if (table.sorted_file.size() < n + n / 2) table.sorted_file.resize(n + n / 2);
+    // The sort may need scratch space behind the n entries.
+    const std::size_t slots = n + sort_scratch_slots(n);
+    if (table.sorted_file.size() < slots) table.sorted_file.resize(slots);
     for (std::size_t i = 0; i < n; i++)
         table.sorted_file[i] = &table.cwd_file[i];
     table.cwd_n_used = n;

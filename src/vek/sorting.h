@@ -12,9 +12,14 @@ struct fileinfo;
 // also needed when no order is asked for, because it builds the vector.
 void sort_files(Entry_table &table);
 
+// The slots of scratch space sort_entries needs behind N pointers: N / 2
+// at most.
+std::size_t sort_scratch_slots(std::size_t n);
+
 // Sorts the N pointers at V, which point to the N entries of one array in
-// its order (V[i] to the i-th), by the settings' order; the N / 2 slots
-// after them are scratch space.  Equal entries keep their order.
+// its order (V[i] to the i-th), by the settings' order; the
+// sort_scratch_slots(N) slots after them are scratch space.  Equal entries
+// keep their order.
 void sort_entries(fileinfo **v, std::size_t n);
 
 }  // namespace vek

@@ -23,6 +23,15 @@ constexpr bool small = VEK_SMALL_BATCHES;
 constexpr std::size_t parallel_status_threshold = small ? 1 : 500;
 constexpr std::size_t parallel_sort_threshold = small ? 1 : 5000;
 
+// The bytes of directory entries asked for at once while a directory is
+// read on the main thread: 100,000 entries take 32 calls instead of 128.
+// Not more: the workers examine the entries read while the next are, and
+// a call of 1 MiB, which takes 100,000 entries in 5, left them waiting
+// (vek -l of them took 99 ms instead of 65 on 15 processors).
+constexpr std::size_t directory_read_size = small ? 1024 : 128 * 1024;
+// Entries written at once by a listing that writes them as they are read.
+constexpr std::size_t streamed_entries = small ? 2 : 256;
+
 // Entries examined in one task of the status calls.
 constexpr std::size_t probe_task_size = small ? 2 : 64;
 // Entries read from a directory before the threads examine them while the

@@ -200,6 +200,40 @@ TEST(Json, OwnersWithoutNamesAreNull) {
                     jq(r.out, R"jq("\(.uid) \(.gid - 3996000) \(.user) \(.group)")jq"));
 }
 
+// The directory part of a path is written once for all the entries of a
+// directory: its bytes still come back exactly, whatever the directory's and
+// the entry's names, valid UTF-8 or not, each read with its own text.
+TEST(Json, PathsInDirectoriesOfAnyBytesRoundTrip) {
+    Fixture fx;
+    const std::vector<std::string> names = hostile_names();
+    for (const std::string &dir : names)
+        for (const std::string &name :
+             {std::string("plain"), std::string("\xff\xfe"), names.back()})
+            fx.file("t/" + dir + "/" + name);
+    const Result r = run(in(fx).args({"--json", "-R", "t"}));
+    ASSERT_EQ(0, r.status) << r.err;
+    const char *const paths =
+        R"jq(select(.type == "regular") | )jq"
+        R"jq((if has("path_bytes") then .path_bytes else (.path|@base64) end))jq"
+        R"jq( + " " + (.path|@base64))jq";
+    std::set<std::string> want, got;
+    for (const std::string &dir : names)
+        for (const std::string &name :
+             {std::string("plain"), std::string("\xff\xfe"), names.back()})
+            want.insert("t/" + dir + "/" + name);
+    const std::string r1 = "\xef\xbf\xbd";
+    for (const std::string &line : split_lines(jq(r.out, paths))) {
+        const std::size_t space = line.find(' ');
+        const std::string bytes = decode_base64(line.substr(0, space));
+        got.insert(bytes);
+        // The text is the bytes, each invalid one as U+FFFD, as for a name.
+        const std::string text = decode_base64(line.substr(space + 1));
+        if (text == bytes) continue;
+        EXPECT_NE(std::string::npos, text.find(r1)) << escaped(bytes);
+    }
+    EXPECT_EQ(want, got);
+}
+
 TEST(Json, NamesAndTargetsOfAnyBytesRoundTrip) {
     Fixture fx;
     const std::vector<std::string> names = hostile_names();

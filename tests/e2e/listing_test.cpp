@@ -255,30 +255,36 @@ TEST(Streaming, UnsortedOnePerLineListsEveryEntry) {
 
 // Unsorted and one per line, each entry is written before the next one is
 // read: on a terminal shared with standard error, every entry follows its own
-// diagnostic at once. Sorted, all diagnostics come first.
+// diagnostic at once, and the entries that need no status (directories here,
+// written a batch at a time) come before the diagnostics of those read after
+// them. Sorted, all diagnostics come first.
 TEST(Streaming, EachEntryIsWrittenBeforeTheNextIsRead) {
     Fixture fx;
     fx.symlink("d/p", "nowhere").symlink("d/q", "nowhere").symlink("d/r", "nowhere");
+    for (int i = 0; i < 300; i++)
+        fx.dir("d/e" + std::to_string(i));
     auto message = [](const std::string &name) {
         return "vek: cannot access d/" + name + ": No such file or directory";
     };
     Result r =
         run(vek_in(fx).args({"-1", "-U", "-L", "-F", "d"}).terminal(24, 80).stderr_on_terminal());
-    const std::vector<std::string> order = split_lines(r.out);
-    ASSERT_EQ(6u, order.size()) << r;
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < 6; k += 2) {
-        const std::string name = order[k + 1].substr(0, 1);
-        EXPECT_BYTES_EQ(message(name), order[k]);
-        EXPECT_BYTES_EQ(name + "@", order[k + 1]);
-        names.push_back(name);
+    std::vector<std::string> expected;
+    for (const std::string &name : directory_order(fx.root() + "/d")) {
+        if (name[0] == 'e') {
+            expected.push_back(name + "/");
+        } else {
+            expected.push_back(message(name));
+            expected.push_back(name + "@");
+        }
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"p", "q", "r"}), names);
+    EXPECT_EQ(expected, split_lines(r.out)) << r;
     EXPECT_EQ(1, r.status);
 
     r = run(vek_in(fx).args({"-1", "-L", "-F", "d"}).terminal(24, 80).stderr_on_terminal());
-    ASSERT_EQ(6u, split_lines(r.out).size()) << r;
+    const std::vector<std::string> sorted = split_lines(r.out);
+    ASSERT_EQ(306u, sorted.size()) << r;
+    for (std::size_t k = 0; k < 3; k++)
+        EXPECT_EQ(0u, sorted[k].rfind("vek: cannot access d/", 0)) << sorted[k];
     EXPECT_BYTES_EQ("p@\nq@\nr@\n", r.out.substr(r.out.size() - 9));
 }
 
