@@ -313,7 +313,9 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
     return total_blocks;
 }
 
-void start_reading_in_advance(Directory_stack &d) {
+// Starts reading directories in advance, offering the workers at most MOST
+// of the next ones at a time.
+void start_reading_in_advance(Directory_stack &d, std::size_t most) {
     struct rlimit nofile;
     if (getrlimit(RLIMIT_NOFILE, &nofile) != 0 ||
         (nofile.rlim_cur != RLIM_INFINITY &&
@@ -321,7 +323,7 @@ void start_reading_in_advance(Directory_stack &d) {
         return;
     // With no worker there is nothing to offer until a slow file system
     // widens the reading.
-    d.directories_offered = 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker;
+    d.directories_offered = workers().size() > 1 ? most : 0;
     d.reading_in_advance = true;
 }
 
@@ -573,7 +575,10 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
     // under recursion are written while no job reads them.
     if (settings.recursive && settings.queries_in_flight > 1 &&
         settings.time_type != Time_type::time_atime && !l.plan.git_ignored && !l.plan.keep_totals)
-        start_reading_in_advance(d);
+        start_reading_in_advance(
+            d, l.printer->draws_trees() && !l.printer->aligns_trees()
+                   ? tuning::tree_directories_in_advance
+                   : 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker);
     if (l.printer->draws_trees()) {
         list_trees(l);
         return;

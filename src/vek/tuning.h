@@ -42,6 +42,11 @@ constexpr std::size_t examine_while_reading = small ? 8 : 4096;
 // worker taken and not yet listed, each of at most so many entries (a
 // bigger one is read again in its turn, its status calls shared out).
 constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
+// A tree written as it is read holds at most its levels' tables, and its
+// writing is what takes the time: a few directories read in advance keep
+// up with it, on a few workers, whose memory would otherwise outgrow the
+// tables.
+constexpr std::size_t tree_directories_in_advance = small ? 4 : 2;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
