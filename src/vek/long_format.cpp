@@ -714,6 +714,12 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
 // by line.
 void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time,
                        std::string_view drawing = {}, std::size_t drawing_width = 0) {
+    // Relative stamps are reckoned from one clock and need no local time.
+    if (c.relative) {
+        put_long_line<Names_on_main_thread>(Text_sink::standard_output(), c, f, current_time,
+                                            nullptr, drawing, drawing_width);
+        return;
+    }
     catch_up(f->stat_ok, f->stat->stamp(), &current_time);
     struct tm when_local;
     put_long_line<Names_on_main_thread>(Text_sink::standard_output(), c, f, current_time,
@@ -757,7 +763,11 @@ class Line_pipeline {
                 settle(workers().run(tasks_of(0), gather(0)));
                 if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
             }
-            convert(stamps_of(wave), current_time_);
+            // Relative stamps are reckoned from one clock: no local time.
+            if (context_.relative)
+                hold_clock(stamps_of(wave), current_time_);
+            else
+                convert(stamps_of(wave), current_time_);
         };
         w.format = [this](std::size_t wave, std::size_t k, std::string &text) {
             format(wave, k, text);
@@ -837,6 +847,14 @@ class Line_pipeline {
                 w.clock_moves.emplace_back(w.first + i, current_time);
             stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
         }
+    }
+
+    // For stamps shown relative to one clock: the wave's clock, unmoved.
+    static void hold_clock(Stamps &w, const struct timespec &current_time) {
+        w.first_clock = current_time;
+        w.clock_moves.clear();
+        for (Stamps::Stamp &stamp : w.stamps)
+            stamp.ok = false;
     }
 
     // Format: task K writing its lines of WAVE into TEXT.
