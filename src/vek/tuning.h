@@ -46,7 +46,7 @@ constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 // writing is what takes the time: a few directories read in advance keep
 // up with it, on a few workers, whose memory would otherwise outgrow the
 // tables.
-constexpr std::size_t tree_directories_in_advance = small ? 4 : 2;
+constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
