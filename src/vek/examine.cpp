@@ -292,8 +292,9 @@ class Xattr_query {
 
 // The extended attributes of the entry at AT (JOINED being its path), of
 // the link itself when its status is the link's, into P; none where the
-// file system has none.
-void query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
+// file system has none. True when their list was read and names no access
+// list, so that the entry has no ACL to ask about.
+bool query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
     Xattr_query q(at, joined, S_ISLNK(p.st.st_mode));
     std::vector<char> list;
     ssize_t n;
@@ -307,32 +308,36 @@ void query_xattrs(const Location &at, Joined_name &joined, Probe &p) {
     }
     if (n < 0) {
         if (!errno_unsupported(errno)) p.xattr_errno = errno;
-        return;
+        return false;
     }
     list.resize(static_cast<std::size_t>(n));
     // The names in byte order, without the access lists, which the ACL
     // marker shows.
     std::vector<std::string_view> names;
+    bool access_lists = false;
     for (std::size_t i = 0; i < list.size();) {
         const std::string_view name(list.data() + i);
         i += name.size() + 1;
         if (name != "system.posix_acl_access" && name != "system.posix_acl_default")
             names.push_back(name);
+        else
+            access_lists = true;
     }
-    if (names.empty()) return;
+    if (names.empty()) return !access_lists;
     std::sort(names.begin(), names.end());
     auto found = std::make_unique<Found_xattrs>();
     for (const std::string_view name : names) {
         const ssize_t size = q.size(name.data());
         if (size < 0) {
             p.xattr_errno = errno;
-            return;
+            return false;
         }
         found->names.insert(found->names.end(), name.begin(), name.end());
         found->names.push_back('\0');
         found->sizes.push_back(static_cast<std::size_t>(size));
     }
     p.xattrs = found.release();
+    return !access_lists;
 }
 
 // The size and blocks of P's directory at AT (JOINED being its path) and
@@ -362,13 +367,15 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
         p.status_errno = errno;
         return;
     }
-    if (plan.acl) {
+    // A list of attributes that names no access list answers the ACL
+    // query too: the entry has none.
+    const bool no_acl = plan.xattrs && query_xattrs(at, joined, p);
+    if (plan.acl && !no_acl) {
         std::string spare;
         p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
                                    acl_query_path(at, joined.get(), spare), p.st);
         p.acl_errno = errno;
     }
-    if (plan.xattrs) query_xattrs(at, joined, p);
     // A command-line directory is listed, not shown as an entry, unless -d.
     if (plan.total_size && S_ISDIR(p.st.st_mode) && (!command_line_arg || settings.immediate_dirs))
         total_below(plan, at, joined, p);
