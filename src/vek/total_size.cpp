@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "xalloc_die.h"
+
 namespace vek {
 
 namespace {
@@ -67,7 +69,10 @@ class Walker {
     Walker(bool keep_below, Total_walk &walk, std::size_t below)
         : keep_below_(keep_below), walk_(walk), below_(below) {}
 
+    // A directory that could not be opened for lack of memory is no part
+    // of the tree left out: the run ends there, as any allocation's would.
     void problem(Total_problem::Kind kind, int err, const std::string &path) {
+        if (err == ENOMEM) xalloc_die();
         walk_.problems.push_back({kind, err, path, below_});
     }
 

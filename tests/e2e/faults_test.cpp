@@ -488,6 +488,12 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     expect_every_allocation_failing(fx, "1", {"--json", "-RL", "d"});
     expect_every_allocation_failing(fx, "1", {"--hyperlink=always", "-lRn", "d"});
     expect_every_allocation_failing(fx, "1", {"--zero", "-lRn", "--color=always", "d"});
+    // The long listing's optional columns, in a tree, and a tree on the
+    // worker threads.
+    expect_every_allocation_failing(fx, "1",
+                                    {"--tree", "-ln", "--total-size", "-@", "--header",
+                                     "--octal-permissions", "--time-style=relative", "d"});
+    expect_every_allocation_failing(fx, "4", {"--tree", "-F", "--total-size", "-s", "many"});
 }
 
 // Under -R the directories after the next are read ahead on the worker
@@ -501,6 +507,7 @@ TEST(AllocationSweeps, RecursionReadingAhead) {
             fx.file("tree/" + std::to_string(100 + d) + "/" + std::to_string(f));
     expect_every_allocation_failing(fx, "2", {"-R", "tree"}, sweep_runners());
     expect_every_allocation_failing(fx, "2", {"--json", "-R", "tree"}, sweep_runners());
+    expect_every_allocation_failing(fx, "2", {"--tree", "tree"}, sweep_runners());
     expect_every_allocation_failing(fx, "2", {"--zero", "--hyperlink=always", "-R", "tree"},
                                     sweep_runners());
 }

@@ -125,6 +125,9 @@ TEST(Parallel, ThreadedOutputFormsListTheSame) {
         {{"-l", "--zero"}, " ", '\0', 1},
         {{"-lR", "--zero", "-i"}},
         {{"-1", "-R", "--zero", "--hyperlink=always"}},
+        {{"--tree", "-F"}},
+        {{"-l", "--tree", "--total-size", "-@", "--header", "--octal-permissions"}},
+        {{"-lR", "--total-size", "-S", "-@"}},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.options;
