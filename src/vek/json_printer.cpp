@@ -382,7 +382,7 @@ class Object_writer {
     // Starts the member KEY; the first member of an object has no comma.
     // Inlined, with the members that call it, so that each key is copied
     // as a constant.
-    [[gnu::always_inline]] void put_key(std::string_view key) {
+    __attribute__((always_inline)) void put_key(std::string_view key) {
         char text[40];
         char *p = text;
         if (object.back() != '{') *p++ = ',';
@@ -406,13 +406,14 @@ class Object_writer {
     }
 
     // TEXT, of plain bytes alone (a type, the permissions), as a string.
-    [[gnu::always_inline]] void put_plain_string(std::string_view text) {
+    __attribute__((always_inline)) void put_plain_string(std::string_view text) {
         object += '"';
         object += text;
         object += '"';
     }
 
-    [[gnu::always_inline]] void put_plain_member(std::string_view key, std::string_view text) {
+    __attribute__((always_inline)) void put_plain_member(std::string_view key,
+                                                         std::string_view text) {
         put_key(key);
         put_plain_string(text);
     }
@@ -427,7 +428,7 @@ class Object_writer {
     }
 
     template <typename T>
-    [[gnu::always_inline]] void put_number_member(std::string_view key, T n) {
+    __attribute__((always_inline)) void put_number_member(std::string_view key, T n) {
         put_key(key);
         put_number(n);
     }
