@@ -490,9 +490,9 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     expect_every_allocation_failing(fx, "1", {"--zero", "-lRn", "--color=always", "d"});
     // The long listing's optional columns, in a tree, and a tree on the
     // worker threads.
-    expect_every_allocation_failing(fx, "1",
-                                    {"--tree", "-ln", "--total-size", "-@", "--header",
-                                     "--octal-permissions", "--time-style=relative", "d"});
+    // (Relative stamps move on with the clock between runs: not here.)
+    expect_every_allocation_failing(
+        fx, "1", {"--tree", "-ln", "--total-size", "-@", "--header", "--octal-permissions", "d"});
     expect_every_allocation_failing(fx, "4", {"--tree", "-F", "--total-size", "-s", "many"});
 }
 
