@@ -376,10 +376,13 @@ TEST(ColourTerminal, AnIgnoredInterruptStaysIgnored) {
 
 TEST(ColourTerminal, StopRestoresTheDefaultRenditionAndTheListingGoesOn) {
     Long_listing listing;
-    // A companion continues the program whenever it is stopped, until it ends.
+    // A companion continues the program whenever it is stopped, until it
+    // ends. It sends SIGCONT only to a stopped program: sent earlier, it
+    // would discard a stop signal still pending.
     const Result r = run(listing
-                             .through_shell("(while kill -0 $$; do kill -CONT $$; sleep 0.05; done)"
-                                            " </dev/null >/dev/null 2>&1 &")
+                             .through_shell("(while read -r _ _ state _ </proc/$$/stat; do"
+                                            " [ \"$state\" = T ] && kill -CONT $$; sleep 0.05;"
+                                            " done) </dev/null >/dev/null 2>&1 &")
                              .terminal(24, 80)
                              .signal_after(listing.first, SIGTSTP));
     EXPECT_EQ(0, r.status) << r;
