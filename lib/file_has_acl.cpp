@@ -1,12 +1,9 @@
 #include "file_has_acl.h"
 
-#include <errno.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
-#include <unistd.h>
+#include "xattr_at.h"
 
-#include <atomic>
-#include <cstdint>
+#include <errno.h>
+#include <sys/xattr.h>
 
 namespace vek {
 
@@ -22,37 +19,13 @@ bool acl_unsupported(int err) {
 // owning-group and other entries alone mirror the permission bits.
 constexpr ssize_t base_acl_size = 4 + 3 * 8;
 
-// The kernel's call that reads an attribute of a file named relative to a
-// directory; Linux gave it the same number on every architecture.
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464
-#endif
-
-struct xattr_args {
-    std::uint64_t value;
-    std::uint32_t size;
-    std::uint32_t flags;
-};
-
-// Cleared for good once the kernel (or a filter in front of it) turns the
-// relative call down.
-std::atomic<bool> relative_queries{true};
-
 // The size of the ACL attribute ATTRIBUTE of the file NAME in the directory
 // open on DIR_FD (when DIR_FD is not negative), which is PATH from the
 // working directory; 0 when it has none, or -1.
 ssize_t acl_attribute_size(int dir_fd, const char *name, const char *path, const char *attribute) {
     ssize_t size;
-    if (dir_fd >= 0 && relative_queries.load(std::memory_order_relaxed)) {
-        xattr_args args{};
-        size = syscall(SYS_getxattrat, dir_fd, name, 0, attribute, &args, sizeof args);
-        if (size >= 0 || (errno != ENOSYS && errno != EPERM)) {
-            if (size < 0 && errno == ENODATA) return 0;
-            return size;
-        }
-        relative_queries.store(false, std::memory_order_relaxed);
-    }
-    size = getxattr(path, attribute, nullptr, 0);
+    if (!getxattr_size_at(dir_fd, name, attribute, false, size))
+        size = getxattr(path, attribute, nullptr, 0);
     if (size < 0 && errno == ENODATA) return 0;
     return size;
 }

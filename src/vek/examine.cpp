@@ -6,7 +6,6 @@
 #include <limits.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -36,6 +34,7 @@
 #include "wait_gauge.h"
 #include "workers.h"
 #include "xalloc_die.h"
+#include "xattr_at.h"
 #include "xmalloc.h"
 
 namespace vek {
@@ -226,18 +225,6 @@ struct Probe {
 
 namespace {
 
-// The kernel's calls that list and read the attributes of a file named
-// relative to a directory, which have the same numbers on every
-// architecture; cleared for good once the kernel (or a filter in front of
-// it) turns them down.
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464
-#endif
-#ifndef SYS_listxattrat
-#define SYS_listxattrat 465
-#endif
-std::atomic<bool> relative_xattr_queries{true};
-
 // The attribute queries of the entry at AT (JOINED being its path), of a
 // link itself when LINK: relative to its directory where the kernel can.
 class Xattr_query {
@@ -246,37 +233,17 @@ class Xattr_query {
         : at_(at), joined_(joined), link_(link) {}
 
     ssize_t list(char *names, std::size_t size) {
-        if (relative()) {
-            const ssize_t n = syscall(SYS_listxattrat, at_.fd, at_.file, flags(), names, size);
-            if (kept(n)) return n;
-        }
+        ssize_t n;
+        if (listxattr_at(at_.fd, at_.file, names, size, link_, n)) return n;
         return link_ ? llistxattr(path(), names, size) : listxattr(path(), names, size);
     }
     ssize_t size(const char *name) {
-        if (relative()) {
-            struct {
-                std::uint64_t value;
-                std::uint32_t size;
-                std::uint32_t flags;
-            } args{};
-            const ssize_t n =
-                syscall(SYS_getxattrat, at_.fd, at_.file, flags(), name, &args, sizeof args);
-            if (kept(n)) return n;
-        }
+        ssize_t n;
+        if (getxattr_size_at(at_.fd, at_.file, name, link_, n)) return n;
         return link_ ? lgetxattr(path(), name, nullptr, 0) : getxattr(path(), name, nullptr, 0);
     }
 
   private:
-    bool relative() const {
-        return at_.fd != AT_FDCWD && relative_xattr_queries.load(std::memory_order_relaxed);
-    }
-    unsigned flags() const { return link_ ? AT_SYMLINK_NOFOLLOW : 0; }
-    // Whether the relative call's answer N stands.
-    static bool kept(ssize_t n) {
-        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return true;
-        relative_xattr_queries.store(false, std::memory_order_relaxed);
-        return false;
-    }
     const char *path() {
         if (at_.fd == AT_FDCWD) return at_.file;
         if (!path_) path_ = acl_query_path(at_, joined_.get(), spare_);

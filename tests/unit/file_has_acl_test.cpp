@@ -1,18 +1,26 @@
 #include "file_has_acl.h"
 
+#include "xattr_at.h"
+
 #include <acl/libacl.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdlib.h>
 #include <sys/acl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +145,47 @@ TEST_F(FileHasAcl, AgreesWithTheAclLibrary) {
         EXPECT_EQ(file_has_acl_at(dir_fd, c.name, fallback, &sb), expected) << c.name;
         close(dir_fd);
     }
+}
+
+// Refuses the relative attribute calls (464 and 465 on every architecture)
+// with EPERM, as a sandbox's filter does; false when it cannot.
+bool refuse_relative_calls() {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 465, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Once the relative call is refused, it is not made again and the answers
+// come by path, the same as before.
+TEST_F(FileHasAcl, RefusedRelativeCallsFallBackToThePath) {
+    const std::string path = make_file("named");
+    if (!set_acl(path, ACL_TYPE_ACCESS, extended)) GTEST_SKIP() << "no ACL support in /tmp";
+    const struct stat sb = lstat_of(path);
+    const int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!refuse_relative_calls()) _exit(10);
+        if (file_has_acl_at(dir_fd, "named", path.c_str(), &sb) != 1) _exit(11);
+        ssize_t answer = 0;
+        if (getxattr_size_at(dir_fd, "named", "system.posix_acl_access", false, answer)) _exit(12);
+        if (listxattr_at(dir_fd, "named", nullptr, 0, false, answer)) _exit(13);
+        _exit(0);
+    }
+    close(dir_fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at check " << WEXITSTATUS(status) - 10;
 }
 
 TEST_F(FileHasAcl, SymbolicLinkNeverHasAcl) {
