@@ -94,9 +94,12 @@ struct fileinfo {
     const file_status *stat;
     mode_t linkmode;  // the link target's mode when it could be examined
     Filetype filetype;
-    bool stat_ok;
-    bool linkok;
+    bool stat_ok : 1;
+    bool linkok : 1;
     Acl_type acl_type;
+    // The icon chosen as the status was taken in, so that the listing does
+    // not read the status record again for it; 0 when not chosen then.
+    std::uint8_t icon;
     // There is no capability or security-context lookup here: no file has
     // capabilities and every context is unknown.
     static constexpr bool has_capability = false;

@@ -26,6 +26,7 @@
 #include "exit_status.h"
 #include "file_has_acl.h"
 #include "filenamecat.h"
+#include "icons.h"
 #include "quotearg.h"
 #include "settings.h"
 #include "total_size.h"
@@ -525,6 +526,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         f->filetype = command_line_arg && !settings.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
+    if (settings.print_icons) choose_icon(f);
 
     widen_columns(table.widths, table.id_names, *f->stat);
     return true;

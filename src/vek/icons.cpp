@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,7 +125,12 @@ Icon measured(const bin_str *text) {
     return {text, (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
 }
 
-Icon find_icon(const fileinfo *f) {
+// An icon's number: 1 + its slot, or first_rule + its rule's position; an
+// entry keeps a number that fits in its byte, 0 standing for none kept.
+constexpr std::size_t first_rule = 1 + n_indicators;
+static_assert(first_rule < UINT8_MAX);
+
+std::size_t icon_number(const fileinfo *f) {
     indicator_no slot =
         f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
     // Links' targets are examined when orphans have an icon.
@@ -132,8 +138,13 @@ Icon find_icon(const fileinfo *f) {
     if (slot == C_ORPHAN && !has_icon(C_ORPHAN)) slot = C_LINK;
     if (slot == C_FILE)
         if (const std::size_t i = suffix_rule_index(icon_suffixes, f->name); i != SIZE_MAX)
-            return rule_icons[i];
-    return slot_icons[slot];
+            return first_rule + i;
+    return 1 + static_cast<std::size_t>(slot);
+}
+
+Icon find_icon(const fileinfo *f) {
+    const std::size_t n = f->icon ? f->icon : icon_number(f);
+    return n < first_rule ? slot_icons[n - 1] : rule_icons[n - first_rule];
 }
 
 // Parses TEXT onto the table and rules, decoding into buffer I.
@@ -180,6 +191,11 @@ void start_icons(Settings &s) {
         slot_icons[slot] = measured(&icon_table[slot]);
     for (const color_ext_type *rule : icon_suffixes.rules)
         rule_icons.push_back(measured(&rule->seq));
+}
+
+void choose_icon(fileinfo *f) {
+    const std::size_t n = icon_number(f);
+    f->icon = n <= UINT8_MAX ? static_cast<std::uint8_t>(n) : 0;
 }
 
 bool has_icon(indicator_no slot) {

@@ -22,6 +22,9 @@ void start_icons(Settings &s);
 // Whether the icon of SLOT is set.
 bool has_icon(indicator_no slot);
 
+// Chooses F's icon once it is examined, while its status is at hand, and
+// keeps the choice in F.
+void choose_icon(fileinfo *f);
 // The text of F's icon, or null for none (any thread, once started).
 const bin_str *icon_of(const fileinfo *f);
 // Writes F's icon and a space to OUT, when icons are on and F has one;

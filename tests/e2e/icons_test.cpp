@@ -177,6 +177,12 @@ TEST(Icons, VekIconsAndTheThemeOverrideTheSet) {
     fx.file("d/a.rs").file("d/b").dir("d/sub").file("d/x", "", 0755);
     const std::string unparsable = "vek: unparsable value for VEK_ICONS environment variable\n";
     const Env nerd = {{"VEK_ICON_THEME", "nerd"}};
+    // More rules than an entry keeps the number of: the oldest ones still win
+    // where no newer rule matches.
+    std::string many = "*.rs=R";
+    for (int i = 0; i < 300; i++)
+        many += ":*.z" + std::to_string(i) + "=Z";
+    many += ":*b=B";
     expect_cases(vek_in(fx).arg("--icons"),
                  {
                      {{"d"}, rust + "a.rs\n" + file + "b\n" + dir + "sub\n\U0001F680 x\n"},
@@ -198,6 +204,11 @@ TEST(Icons, VekIconsAndTheThemeOverrideTheSet) {
                       0,
                       {{"VEK_ICONS", "di=D:zz=1"}}},
                      {{"d"}, "a.rs\nb\nsub\nx\n", unparsable, 0, {{"VEK_ICONS", "di"}}},
+                     {{"-m", "d"},
+                      "R a.rs, B b, " + dir + "sub, \U0001F680 x\n",
+                      "",
+                      0,
+                      {{"VEK_ICONS", many}}},
                      {{"d"}, "\uE7A8 a.rs\n\uF15B b\n\uF07B sub\n\uF120 x\n", "", 0, nerd},
                      {{"d"},
                       "\uE7A8 a.rs\n\uF15B b\nD sub\n\uF120 x\n",
