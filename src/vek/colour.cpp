@@ -244,7 +244,7 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     if (symlink_target && !f->linkok && is_colored(C_MISSING)) {
         type = C_MISSING;
     } else {
-        const char *name = symlink_target ? f->stat->linkname : f->name;
+        const char *name = symlink_target ? f->stat->linkname() : f->name;
         if (!f->stat_ok)
             type = slot_for_type(f->filetype);
         else if (symlink_target)

@@ -50,34 +50,66 @@ struct Xattr_list {
     const Xattr *items;
 };
 
-// What the listing shows or sorts by of a file's status: the time stamp
-// is the one the settings chose (modification, change or access). The
-// inode number, block count and device number are those of the file.
-// The link count and device number are as narrow as the kernel keeps
-// them, 32 bits. A link's target is here too, since only an entry with a
-// status can have one (and so with the extended attributes): that keeps
-// the entry itself at 24 bytes.
-struct file_status {
-    std::int64_t stamp_sec;
-    std::int32_t stamp_nsec;
-    mode_t st_mode;
-    uid_t st_uid;
-    gid_t st_gid;
-    std::uint32_t st_nlink;
-    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
-    off_t st_size;
+// What only some listings show of a status: the inode number, the block
+// count, the extended attributes and a link's target. They follow the
+// record in its arena block, so that a listing that shows none of them
+// keeps 40 bytes an entry instead of 72: every record has them when the
+// plan asks for one of the first three, and a link's record always has
+// them, for its target.
+struct Status_extras {
     ino_t st_ino;
     blkcnt_t st_blocks;
     char *linkname;  // the link target when it was read, else null
     // The extended attributes: null when there are none, or they were not
     // asked for.
     const Xattr_list *xattrs;
+};
+
+// What the listing shows or sorts by of a file's status: the time stamp
+// is the one the settings chose (modification, change or access). The
+// inode number, block count and device number are those of the file.
+// The link count and device number are as narrow as the kernel keeps
+// them, 32 bits.
+struct file_status {
+    std::int64_t stamp_sec;
+    off_t st_size;
+    std::int32_t stamp_nsec;
+    mode_t st_mode;
+    uid_t st_uid;
+    gid_t st_gid;
+    std::uint32_t st_nlink;
+    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
+
+    // Whether every record has its extras: set once from the plan, on the
+    // main thread, before the first record is made.
+    static inline bool extras_in_every_record = false;
+    bool has_extras() const { return extras_in_every_record || S_ISLNK(st_mode); }
+    Status_extras *extras() {
+        return has_extras() ? reinterpret_cast<Status_extras *>(this + 1) : nullptr;
+    }
+    const Status_extras *extras() const {
+        return has_extras() ? reinterpret_cast<const Status_extras *>(this + 1) : nullptr;
+    }
+
+    // Asked only where the plan keeps them (0 otherwise).
+    ino_t ino() const { return has_extras() ? extras()->st_ino : 0; }
+    blkcnt_t blocks() const { return has_extras() ? extras()->st_blocks : 0; }
+    const char *linkname() const { return has_extras() ? extras()->linkname : nullptr; }
+    const Xattr_list *xattrs() const { return has_extras() ? extras()->xattrs : nullptr; }
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};
     }
 };
-static_assert(sizeof(file_status) == 72);
+static_assert(sizeof(file_status) == 40);
+static_assert(alignof(Status_extras) <= alignof(file_status));
+
+// A record with its extras, as the arena keeps it.
+struct Extended_status {
+    file_status status;
+    Status_extras extras;
+};
+static_assert(offsetof(Extended_status, extras) == sizeof(file_status));
 
 // Every time stamp of an entry, and why its status could not be fetched,
 // kept when the examination plan asks for them (JSON objects).

@@ -45,8 +45,9 @@ namespace {
 using enum Filetype;
 using enum Dereference_symlink;
 
-// The status of every entry that has none.
-constexpr file_status no_status{};
+// The status of every entry that has none, with extras for the listings
+// whose every record has them.
+constexpr Extended_status no_status{};
 
 bool errno_unsupported(int err) {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP;
@@ -418,7 +419,11 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
             stamp = st.st_mtim;
             break;
     }
-    file_status *c = table.statuses.make<file_status>();
+    // The extras follow the record where it has them.
+    const bool extras = file_status::extras_in_every_record || S_ISLNK(st.st_mode);
+    void *record = extras ? static_cast<void *>(table.statuses.make<Extended_status>())
+                          : static_cast<void *>(table.statuses.make<file_status>());
+    auto *c = static_cast<file_status *>(record);
     c->stamp_sec = stamp.tv_sec;
     c->stamp_nsec = static_cast<std::int32_t>(stamp.tv_nsec);
     c->st_mode = st.st_mode;
@@ -428,8 +433,10 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     // Both fit: the kernel's link counts and device numbers are 32 bits.
     c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
     c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
-    c->st_ino = st.st_ino;
-    c->st_blocks = st.st_blocks;
+    if (Status_extras *e = c->extras()) {
+        e->st_ino = st.st_ino;
+        e->st_blocks = st.st_blocks;
+    }
     return c;
 }
 
@@ -524,8 +531,9 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         if (p.xattr_errno) {
             errno = p.xattr_errno;
             file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
-        } else if (p.xattrs) {
-            status->xattrs = keep_xattrs(table, p);
+        } else if (Status_extras *e = status->extras(); p.xattrs && e) {
+            // Every record has its extras when attributes are asked for.
+            e->xattrs = keep_xattrs(table, p);
             table.widths.any_has_xattrs = true;
         }
         delete p.xattrs;
@@ -537,7 +545,8 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             errno = p.target_errno;
             file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
-            status->linkname = table.names.copy(p.target);
+            // A link's record has its extras.
+            if (Status_extras *e = status->extras()) e->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {
@@ -603,7 +612,7 @@ void drop_unlisted(Entry_table &table) {
 // A fresh entry of TYPE, without status.
 fileinfo unexamined(Filetype type) {
     fileinfo f{};
-    f.stat = &no_status;
+    f.stat = &no_status.status;
     f.filetype = type;
     return f;
 }
