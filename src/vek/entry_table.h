@@ -83,7 +83,7 @@ struct file_status {
     // Whether every record has its extras: set once from the plan, on the
     // main thread, before the first record is made.
     static inline bool extras_in_every_record = false;
-    bool has_extras() const { return extras_in_every_record || S_ISLNK(st_mode); }
+    bool has_extras() const { return S_ISLNK(st_mode) || extras_in_every_record; }
     Status_extras *extras() {
         return has_extras() ? reinterpret_cast<Status_extras *>(this + 1) : nullptr;
     }
@@ -95,7 +95,8 @@ struct file_status {
     ino_t ino() const { return has_extras() ? extras()->st_ino : 0; }
     blkcnt_t blocks() const { return has_extras() ? extras()->st_blocks : 0; }
     const char *linkname() const { return has_extras() ? extras()->linkname : nullptr; }
-    const Xattr_list *xattrs() const { return has_extras() ? extras()->xattrs : nullptr; }
+    // Kept only where every record has its extras.
+    const Xattr_list *xattrs() const { return extras_in_every_record ? extras()->xattrs : nullptr; }
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};

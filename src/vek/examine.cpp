@@ -420,10 +420,17 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
             break;
     }
     // The extras follow the record where it has them.
-    const bool extras = file_status::extras_in_every_record || S_ISLNK(st.st_mode);
-    void *record = extras ? static_cast<void *>(table.statuses.make<Extended_status>())
-                          : static_cast<void *>(table.statuses.make<file_status>());
-    auto *c = static_cast<file_status *>(record);
+    const bool extras = S_ISLNK(st.st_mode) || file_status::extras_in_every_record;
+    // Every field is written below: nothing is cleared first.
+    Extended_status *x = nullptr;
+    file_status *c;
+    if (extras) {
+        x = new (table.statuses.allocate(sizeof(Extended_status), alignof(Extended_status)))
+            Extended_status;
+        c = &x->status;
+    } else {
+        c = new (table.statuses.allocate(sizeof(file_status), alignof(file_status))) file_status;
+    }
     c->stamp_sec = stamp.tv_sec;
     c->stamp_nsec = static_cast<std::int32_t>(stamp.tv_nsec);
     c->st_mode = st.st_mode;
@@ -433,10 +440,7 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     // Both fit: the kernel's link counts and device numbers are 32 bits.
     c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
     c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
-    if (Status_extras *e = c->extras()) {
-        e->st_ino = st.st_ino;
-        e->st_blocks = st.st_blocks;
-    }
+    if (x) x->extras = {st.st_ino, st.st_blocks, nullptr, nullptr};
     return c;
 }
 
