@@ -51,18 +51,20 @@ struct Xattr_list {
 };
 
 // What only some listings show of a status: the inode number, the block
-// count, the extended attributes and a link's target. They follow the
-// record in its arena block, so that a listing that shows none of them
-// keeps 40 bytes an entry instead of 72: every record has them when the
-// plan asks for one of the first three, and a link's record always has
-// them, for its target.
-struct Status_extras {
+// count, the extended attributes, a link's target and a device's number.
+// They follow the record in its arena block, so that a listing that shows
+// none of them keeps 36 bytes an entry instead of 72: every record has
+// them when the plan asks for one of the first three, and the record of a
+// link or a device always has them. Records and extras are packed to 4
+// bytes, as the arena lays them end to end.
+struct __attribute__((packed, aligned(4))) Status_extras {
     ino_t st_ino;
     blkcnt_t st_blocks;
     char *linkname;  // the link target when it was read, else null
     // The extended attributes: null when there are none, or they were not
     // asked for.
     const Xattr_list *xattrs;
+    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
 };
 
 // What the listing shows or sorts by of a file's status: the time stamp
@@ -70,7 +72,7 @@ struct Status_extras {
 // inode number, block count and device number are those of the file.
 // The link count and device number are as narrow as the kernel keeps
 // them, 32 bits.
-struct file_status {
+struct __attribute__((packed, aligned(4))) file_status {
     std::int64_t stamp_sec;
     off_t st_size;
     std::int32_t stamp_nsec;
@@ -78,12 +80,18 @@ struct file_status {
     uid_t st_uid;
     gid_t st_gid;
     std::uint32_t st_nlink;
-    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
 
     // Whether every record has its extras: set once from the plan, on the
     // main thread, before the first record is made.
     static inline bool extras_in_every_record = false;
-    bool has_extras() const { return S_ISLNK(st_mode) || extras_in_every_record; }
+    // Whether a record of MODE has its extras.
+    static bool extras_for(mode_t mode) {
+        // The file types with extras of their own: links and devices.
+        constexpr unsigned own =
+            1u << (S_IFLNK >> 12) | 1u << (S_IFCHR >> 12) | 1u << (S_IFBLK >> 12);
+        return ((own >> ((mode & S_IFMT) >> 12)) & 1) || extras_in_every_record;
+    }
+    bool has_extras() const { return extras_for(st_mode); }
     Status_extras *extras() {
         return has_extras() ? reinterpret_cast<Status_extras *>(this + 1) : nullptr;
     }
@@ -97,13 +105,15 @@ struct file_status {
     const char *linkname() const { return has_extras() ? extras()->linkname : nullptr; }
     // Kept only where every record has its extras.
     const Xattr_list *xattrs() const { return extras_in_every_record ? extras()->xattrs : nullptr; }
+    // A device's number (0 for any other file).
+    std::uint32_t rdev() const { return has_extras() ? extras()->st_rdev : 0; }
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};
     }
 };
-static_assert(sizeof(file_status) == 40);
-static_assert(alignof(Status_extras) <= alignof(file_status));
+static_assert(sizeof(file_status) == 36 && alignof(file_status) == 4);
+static_assert(sizeof(Status_extras) == 36 && alignof(Status_extras) == 4);
 
 // A record with its extras, as the arena keeps it.
 struct Extended_status {

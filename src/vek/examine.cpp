@@ -420,7 +420,7 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
             break;
     }
     // The extras follow the record where it has them.
-    const bool extras = S_ISLNK(st.st_mode) || file_status::extras_in_every_record;
+    const bool extras = file_status::extras_for(st.st_mode);
     // Every field is written below: nothing is cleared first.
     Extended_status *x = nullptr;
     file_status *c;
@@ -439,8 +439,9 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     c->st_size = st.st_size;
     // Both fit: the kernel's link counts and device numbers are 32 bits.
     c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
-    c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
-    if (x) x->extras = {st.st_ino, st.st_blocks, nullptr, nullptr};
+    if (x)
+        x->extras = {st.st_ino, st.st_blocks, nullptr, nullptr,
+                     static_cast<std::uint32_t>(st.st_rdev)};
     return c;
 }
 

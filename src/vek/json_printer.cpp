@@ -524,8 +524,8 @@ class Object_writer {
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             put_key("device");
             object += '{';
-            put_number_member("major", major(st.st_rdev));
-            put_number_member("minor", minor(st.st_rdev));
+            put_number_member("major", major(st.rdev()));
+            put_number_member("minor", minor(st.rdev()));
             object += '}';
         }
         if (const Xattr_list *xattrs = st.xattrs()) {

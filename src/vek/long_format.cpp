@@ -428,12 +428,12 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         char minorbuf[INT_BUFSIZE_BOUND];
         const int blanks_width =
             w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
-        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
+        const char *major_text = umaxtostr(major(st.rdev()), majorbuf);
         line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
                         static_cast<long>(strlen(major_text)));
         line.put(major_text);
         line.put(", ");
-        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
+        line.put_right_aligned_bytes(umaxtostr(minor(st.rdev()), minorbuf),
                                      w.minor_device_number_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];

@@ -78,9 +78,9 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
         w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             w.major_device_number_width =
-                std::max(w.major_device_number_width, decimal_digits(major(st.st_rdev)));
+                std::max(w.major_device_number_width, decimal_digits(major(st.rdev())));
             w.minor_device_number_width =
-                std::max(w.minor_device_number_width, decimal_digits(minor(st.st_rdev)));
+                std::max(w.minor_device_number_width, decimal_digits(minor(st.rdev())));
             w.file_size_width = std::max(
                 w.file_size_width, w.major_device_number_width + 2 + w.minor_device_number_width);
         } else {

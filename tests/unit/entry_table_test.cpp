@@ -38,19 +38,25 @@ TEST(FileStatus, ExtrasFollowTheRecordOfLinksAndOfEveryEntryWhenAsked) {
         mode_t mode;
         bool has_extras;
     };
-    for (const Case c : {Case{false, S_IFREG | 0644, false}, Case{false, S_IFLNK | 0777, true},
+    constexpr auto most_rdev = std::numeric_limits<std::uint32_t>::max();
+    for (const Case c : {Case{false, S_IFREG | 0644, false}, Case{false, S_IFDIR | 0755, false},
+                         Case{false, S_IFIFO | 0600, false}, Case{false, S_IFLNK | 0777, true},
+                         Case{false, S_IFCHR | 0600, true}, Case{false, S_IFBLK | 0660, true},
                          Case{true, S_IFREG | 0644, true}, Case{true, S_IFDIR | 0755, true}}) {
         const Extras_in_every_record every(c.every);
         Extended_status record{};
         record.status.st_mode = c.mode;
         record.status.st_size = std::numeric_limits<off_t>::max();
-        record.extras = {most_ino, most_blocks, target, nullptr};
+        record.status.st_nlink = std::numeric_limits<std::uint32_t>::max();
+        record.extras = {most_ino, most_blocks, target, nullptr, most_rdev};
         const file_status &st = record.status;
         ASSERT_EQ(c.has_extras, st.has_extras()) << c.mode;
         EXPECT_EQ(c.has_extras ? most_ino : 0, st.ino());
         EXPECT_EQ(c.has_extras ? most_blocks : 0, st.blocks());
         EXPECT_EQ(c.has_extras ? target : nullptr, st.linkname());
+        EXPECT_EQ(c.has_extras ? most_rdev : 0, st.rdev());
         EXPECT_EQ(std::numeric_limits<off_t>::max(), st.st_size);
+        EXPECT_EQ(std::numeric_limits<std::uint32_t>::max(), st.st_nlink);
     }
 }
 
@@ -112,6 +118,7 @@ class Scanned_directory : public ::testing::Test {
             const bool link = S_ISLNK(sb.st_mode);
             EXPECT_EQ(every || link ? sb.st_ino : 0, st.ino()) << f.name;
             EXPECT_EQ(every || link ? sb.st_blocks : 0, st.blocks()) << f.name;
+            EXPECT_EQ(0u, st.rdev()) << f.name;
             if (link)
                 EXPECT_STREQ("file", st.linkname());
             else
