@@ -51,7 +51,8 @@ struct Xattr_list {
 };
 
 // What only some listings show of a status: the inode number, the block
-// count, the extended attributes, a link's target and a device's number.
+// count, the extended attributes, a link's target and its mode, and a
+// device's number.
 // They follow the record in its arena block, so that a listing that shows
 // none of them keeps 36 bytes an entry instead of 72: every record has
 // them when the plan asks for one of the first three, and the record of a
@@ -65,6 +66,7 @@ struct __attribute__((packed, aligned(4))) Status_extras {
     // asked for.
     const Xattr_list *xattrs;
     std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
+    mode_t linkmode;        // a link target's mode when it could be examined, else 0
 };
 
 // What the listing shows or sorts by of a file's status: the time stamp
@@ -113,7 +115,7 @@ struct __attribute__((packed, aligned(4))) file_status {
     }
 };
 static_assert(sizeof(file_status) == 36 && alignof(file_status) == 4);
-static_assert(sizeof(Status_extras) == 36 && alignof(Status_extras) == 4);
+static_assert(sizeof(Status_extras) == 40 && alignof(Status_extras) == 4);
 
 // A record with its extras, as the arena keeps it.
 struct Extended_status {
@@ -130,12 +132,12 @@ struct Status_times {
     int status_errno = 0;             // 0 when the status was fetched
 };
 
-struct fileinfo {
+// Packed to 4 bytes, 20 an entry: a link target's mode is in its status.
+struct __attribute__((packed, aligned(4))) fileinfo {
     char *name;
     // Never null: entries whose status was not fetched, or could not be,
     // share one all-zero record.
     const file_status *stat;
-    mode_t linkmode;  // the link target's mode when it could be examined
     Filetype filetype;
     bool stat_ok;
     bool linkok;
@@ -144,8 +146,14 @@ struct fileinfo {
     // capabilities and every context is unknown.
     static constexpr bool has_capability = false;
     static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
+
+    // The link target's mode when it could be examined, else 0.
+    mode_t linkmode() const {
+        const Status_extras *e = stat->extras();
+        return e ? e->linkmode : 0;
+    }
 };
-static_assert(sizeof(fileinfo) == 24);
+static_assert(sizeof(fileinfo) == 20);
 
 // A directory, whether named on the command line or found in one.
 inline bool is_directory(const fileinfo *f) {

@@ -440,8 +440,8 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     // Both fit: the kernel's link counts and device numbers are 32 bits.
     c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
     if (x)
-        x->extras = {st.st_ino, st.st_blocks, nullptr, nullptr,
-                     static_cast<std::uint32_t>(st.st_rdev)};
+        x->extras = {
+            st.st_ino, st.st_blocks, nullptr, nullptr, static_cast<std::uint32_t>(st.st_rdev), 0};
     return c;
 }
 
@@ -551,16 +551,17 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
             // A link's record has its extras.
-            if (Status_extras *e = status->extras()) e->linkname = table.names.copy(p.target);
+            Status_extras *e = status->extras();
+            if (e) e->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {
                 f->linkok = true;
                 // A command-line link to a directory is listed as the
                 // directory where its target's mode is not shown.
-                if (!command_line_arg || plan.target_mode_of_operand_links ||
-                    !S_ISDIR(p.target_mode))
-                    f->linkmode = p.target_mode;
+                if (e && (!command_line_arg || plan.target_mode_of_operand_links ||
+                          !S_ISDIR(p.target_mode)))
+                    e->linkmode = p.target_mode;
             }
         }
     }

@@ -548,7 +548,7 @@ class Object_writer {
             put_name_member("target", f->stat->linkname());
             put_key("target_type");
             if (f->stat->linkname() && f->linkok) {
-                put_plain_string(type_of_mode(f->linkmode));
+                put_plain_string(type_of_mode(f->linkmode()));
             } else {
                 object += "null";
             }

@@ -620,7 +620,7 @@ void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t star
             out.put(" -> ", 4);
             Names::put(out, c, f, true, start_col + w + 4);
             if (s.indicator_style != Indicator_style::none)
-                print_type_indicator(out, true, f->linkmode, Filetype::unknown);
+                print_type_indicator(out, true, f->linkmode(), Filetype::unknown);
         }
     } else if (s.indicator_style != Indicator_style::none) {
         print_type_indicator(out, f->stat_ok, f->stat->st_mode, f->filetype);

@@ -48,13 +48,16 @@ TEST(FileStatus, ExtrasFollowTheRecordOfLinksAndOfEveryEntryWhenAsked) {
         record.status.st_mode = c.mode;
         record.status.st_size = std::numeric_limits<off_t>::max();
         record.status.st_nlink = std::numeric_limits<std::uint32_t>::max();
-        record.extras = {most_ino, most_blocks, target, nullptr, most_rdev};
+        record.extras = {most_ino, most_blocks, target, nullptr, most_rdev, S_IFDIR | 07777};
         const file_status &st = record.status;
         ASSERT_EQ(c.has_extras, st.has_extras()) << c.mode;
         EXPECT_EQ(c.has_extras ? most_ino : 0, st.ino());
         EXPECT_EQ(c.has_extras ? most_blocks : 0, st.blocks());
         EXPECT_EQ(c.has_extras ? target : nullptr, st.linkname());
         EXPECT_EQ(c.has_extras ? most_rdev : 0, st.rdev());
+        fileinfo f{};
+        f.stat = &st;
+        EXPECT_EQ(c.has_extras ? S_IFDIR | 07777 : 0, f.linkmode());
         EXPECT_EQ(std::numeric_limits<off_t>::max(), st.st_size);
         EXPECT_EQ(std::numeric_limits<std::uint32_t>::max(), st.st_nlink);
     }
@@ -93,6 +96,7 @@ class Scanned_directory : public ::testing::Test {
         Examination_plan plan;
         plan.status_of_every_entry = true;
         plan.link_target = true;
+        plan.target_status = true;
         plan.status_extras = every;
         Entry_table table;
         {
@@ -119,6 +123,10 @@ class Scanned_directory : public ::testing::Test {
             EXPECT_EQ(every || link ? sb.st_ino : 0, st.ino()) << f.name;
             EXPECT_EQ(every || link ? sb.st_blocks : 0, st.blocks()) << f.name;
             EXPECT_EQ(0u, st.rdev()) << f.name;
+            struct stat target;
+            ASSERT_EQ(0, fstatat(dir_fd_, f.name, &target, 0));
+            EXPECT_EQ(link ? target.st_mode : 0, f.linkmode()) << f.name;
+            EXPECT_EQ(link, f.linkok) << f.name;
             if (link)
                 EXPECT_STREQ("file", st.linkname());
             else
