@@ -244,14 +244,15 @@ bool print_color_indicator(const fileinfo *f, bool symlink_target) {
     if (symlink_target && !f->linkok && is_colored(C_MISSING)) {
         type = C_MISSING;
     } else {
-        const char *name = symlink_target ? f->stat->linkname : f->name;
+        const char *name = symlink_target ? f->stat->linkname() : f->name;
         if (!f->stat_ok)
             type = slot_for_type(f->filetype);
         else if (symlink_target)
-            type = slot_for_mode(f, f->linkmode, is_colored);
+            type = slot_for_mode(f, f->linkmode(), is_colored);
         else
             type = slot_for_mode(
-                f, settings.color_symlink_as_referent && f->linkok ? f->linkmode : f->stat->st_mode,
+                f,
+                settings.color_symlink_as_referent && f->linkok ? f->linkmode() : f->stat->st_mode,
                 is_colored);
 
         if (type == C_FILE) seq = suffix_sequence(name);

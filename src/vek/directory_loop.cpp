@@ -496,10 +496,10 @@ void push_subdirectories(Directory_stack &d, const Entry_table &table, const cha
         const fileinfo *f = v[i];
         if (!is_entered(f, dirname)) continue;
         if (!dirname || f->name[0] == '/') {
-            queue_directory(d, f->name, f->stat->linkname, command_line_arg, depth);
+            queue_directory(d, f->name, f->stat->linkname(), command_line_arg, depth);
         } else {
             char *name = file_name_concat(dirname, f->name, nullptr);
-            queue_directory(d, name, f->stat->linkname, command_line_arg, depth);
+            queue_directory(d, name, f->stat->linkname(), command_line_arg, depth);
             free(name);
         }
     }

@@ -50,34 +50,79 @@ struct Xattr_list {
     const Xattr *items;
 };
 
-// What the listing shows or sorts by of a file's status: the time stamp
-// is the one the settings chose (modification, change or access). The
-// inode number, block count and device number are those of the file.
-// The link count and device number are as narrow as the kernel keeps
-// them, 32 bits. A link's target is here too, since only an entry with a
-// status can have one (and so with the extended attributes): that keeps
-// the entry itself at 24 bytes.
-struct file_status {
-    std::int64_t stamp_sec;
-    std::int32_t stamp_nsec;
-    mode_t st_mode;
-    uid_t st_uid;
-    gid_t st_gid;
-    std::uint32_t st_nlink;
-    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
-    off_t st_size;
+// What only some listings show of a status: the inode number, the block
+// count, the extended attributes, a link's target and its mode, and a
+// device's number.
+// They follow the record in its arena block, so that a listing that shows
+// none of them keeps 36 bytes an entry instead of 72: every record has
+// them when the plan asks for one of the first three, and the record of a
+// link or a device always has them. Records and extras are packed to 4
+// bytes, as the arena lays them end to end.
+struct __attribute__((packed, aligned(4))) Status_extras {
     ino_t st_ino;
     blkcnt_t st_blocks;
     char *linkname;  // the link target when it was read, else null
     // The extended attributes: null when there are none, or they were not
     // asked for.
     const Xattr_list *xattrs;
+    std::uint32_t st_rdev;  // as dev_t encodes a device of 12 + 20 bits
+    mode_t linkmode;        // a link target's mode when it could be examined, else 0
+};
+
+// What the listing shows or sorts by of a file's status: the time stamp
+// is the one the settings chose (modification, change or access). The
+// inode number, block count and device number are those of the file.
+// The link count and device number are as narrow as the kernel keeps
+// them, 32 bits.
+struct __attribute__((packed, aligned(4))) file_status {
+    std::int64_t stamp_sec;
+    off_t st_size;
+    std::int32_t stamp_nsec;
+    mode_t st_mode;
+    uid_t st_uid;
+    gid_t st_gid;
+    std::uint32_t st_nlink;
+
+    // Whether every record has its extras: set once from the plan, on the
+    // main thread, before the first record is made.
+    static inline bool extras_in_every_record = false;
+    // Whether a record of MODE has its extras.
+    static bool extras_for(mode_t mode) {
+        // The file types with extras of their own: links and devices.
+        constexpr unsigned own =
+            1u << (S_IFLNK >> 12) | 1u << (S_IFCHR >> 12) | 1u << (S_IFBLK >> 12);
+        return ((own >> ((mode & S_IFMT) >> 12)) & 1) || extras_in_every_record;
+    }
+    bool has_extras() const { return extras_for(st_mode); }
+    Status_extras *extras() {
+        return has_extras() ? reinterpret_cast<Status_extras *>(this + 1) : nullptr;
+    }
+    const Status_extras *extras() const {
+        return has_extras() ? reinterpret_cast<const Status_extras *>(this + 1) : nullptr;
+    }
+
+    // Asked only where the plan keeps them (0 otherwise).
+    ino_t ino() const { return has_extras() ? extras()->st_ino : 0; }
+    blkcnt_t blocks() const { return has_extras() ? extras()->st_blocks : 0; }
+    const char *linkname() const { return has_extras() ? extras()->linkname : nullptr; }
+    // Kept only where every record has its extras.
+    const Xattr_list *xattrs() const { return extras_in_every_record ? extras()->xattrs : nullptr; }
+    // A device's number (0 for any other file).
+    std::uint32_t rdev() const { return has_extras() ? extras()->st_rdev : 0; }
 
     struct timespec stamp() const {
         return {stamp_sec, stamp_nsec};
     }
 };
-static_assert(sizeof(file_status) == 72);
+static_assert(sizeof(file_status) == 36 && alignof(file_status) == 4);
+static_assert(sizeof(Status_extras) == 40 && alignof(Status_extras) == 4);
+
+// A record with its extras, as the arena keeps it.
+struct Extended_status {
+    file_status status;
+    Status_extras extras;
+};
+static_assert(offsetof(Extended_status, extras) == sizeof(file_status));
 
 // Every time stamp of an entry, and why its status could not be fetched,
 // kept when the examination plan asks for them (JSON objects).
@@ -87,12 +132,12 @@ struct Status_times {
     int status_errno = 0;             // 0 when the status was fetched
 };
 
-struct fileinfo {
+// Packed to 4 bytes, 20 an entry: a link target's mode is in its status.
+struct __attribute__((packed, aligned(4))) fileinfo {
     char *name;
     // Never null: entries whose status was not fetched, or could not be,
     // share one all-zero record.
     const file_status *stat;
-    mode_t linkmode;  // the link target's mode when it could be examined
     Filetype filetype;
     bool stat_ok : 1;
     bool linkok : 1;
@@ -104,8 +149,14 @@ struct fileinfo {
     // capabilities and every context is unknown.
     static constexpr bool has_capability = false;
     static constexpr const char *scontext = UNKNOWN_SECURITY_CONTEXT;
+
+    // The link target's mode when it could be examined, else 0.
+    mode_t linkmode() const {
+        const Status_extras *e = stat->extras();
+        return e ? e->linkmode : 0;
+    }
 };
-static_assert(sizeof(fileinfo) == 24);
+static_assert(sizeof(fileinfo) == 20);
 
 // A directory, whether named on the command line or found in one.
 inline bool is_directory(const fileinfo *f) {

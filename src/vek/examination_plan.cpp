@@ -38,13 +38,14 @@ Examination_plan make_examination_plan(const Settings &s) {
     p.all_times = s.json;
     p.acl = long_fields;
     p.xattrs = (long_format && s.print_xattrs) || s.json;
-    p.total_size = s.total_size && (long_fields || s.print_block_size ||
-                                    s.sort_type == Sort_type::sort_size);
+    p.total_size =
+        s.total_size && (long_fields || s.print_block_size || s.sort_type == Sort_type::sort_size);
     p.keep_totals = p.total_size && s.recursive;
     p.link_target = long_fields || s.check_symlink_color || icon_targets;
     p.target_status = s.indicator_style == Indicator_style::file_type ||
                       s.indicator_style == Indicator_style::classify || s.check_symlink_color ||
                       icon_targets || s.json;
+    p.status_extras = s.print_inode || s.print_block_size || p.xattrs || s.json;
     p.target_mode_of_operand_links = long_fields;
     p.git_state = s.git && long_fields;
     p.git_ignored = s.git_ignore;
@@ -52,7 +53,11 @@ Examination_plan make_examination_plan(const Settings &s) {
 }
 
 const Examination_plan &examination_plan() {
-    static const Examination_plan plan = make_examination_plan(settings);
+    static const Examination_plan plan = [] {
+        const Examination_plan p = make_examination_plan(settings);
+        file_status::extras_in_every_record = p.status_extras;
+        return p;
+    }();
     return plan;
 }
 

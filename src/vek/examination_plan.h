@@ -27,6 +27,9 @@ struct Examination_plan {
     bool status_of_directories = false;
     // The inode column: the directory entry's number is not trusted.
     bool status_for_inode = false;
+    // The inode number, block count and extended attributes kept with each
+    // status (-i, -s, -@ and JSON); without them the records are smaller.
+    bool status_extras = false;
 
     // fstatat with the birth time too (statx): JSON's "btime".
     bool birth_time = false;

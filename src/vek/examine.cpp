@@ -45,8 +45,9 @@ namespace {
 using enum Filetype;
 using enum Dereference_symlink;
 
-// The status of every entry that has none.
-constexpr file_status no_status{};
+// The status of every entry that has none, with extras for the listings
+// whose every record has them.
+constexpr Extended_status no_status{};
 
 bool errno_unsupported(int err) {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP;
@@ -386,7 +387,18 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
             stamp = st.st_mtim;
             break;
     }
-    file_status *c = table.statuses.make<file_status>();
+    // The extras follow the record where it has them.
+    const bool extras = file_status::extras_for(st.st_mode);
+    // Every field is written below: nothing is cleared first.
+    Extended_status *x = nullptr;
+    file_status *c;
+    if (extras) {
+        x = new (table.statuses.allocate(sizeof(Extended_status), alignof(Extended_status)))
+            Extended_status;
+        c = &x->status;
+    } else {
+        c = new (table.statuses.allocate(sizeof(file_status), alignof(file_status))) file_status;
+    }
     c->stamp_sec = stamp.tv_sec;
     c->stamp_nsec = static_cast<std::int32_t>(stamp.tv_nsec);
     c->st_mode = st.st_mode;
@@ -395,9 +407,9 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     c->st_size = st.st_size;
     // Both fit: the kernel's link counts and device numbers are 32 bits.
     c->st_nlink = static_cast<std::uint32_t>(st.st_nlink);
-    c->st_rdev = static_cast<std::uint32_t>(st.st_rdev);
-    c->st_ino = st.st_ino;
-    c->st_blocks = st.st_blocks;
+    if (x)
+        x->extras = {
+            st.st_ino, st.st_blocks, nullptr, nullptr, static_cast<std::uint32_t>(st.st_rdev), 0};
     return c;
 }
 
@@ -492,8 +504,9 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         if (p.xattr_errno) {
             errno = p.xattr_errno;
             file_failure(false, translate("cannot read extended attributes of %s"), joined.get());
-        } else if (p.xattrs) {
-            status->xattrs = keep_xattrs(table, p);
+        } else if (Status_extras *e = status->extras(); p.xattrs && e) {
+            // Every record has its extras when attributes are asked for.
+            e->xattrs = keep_xattrs(table, p);
             table.widths.any_has_xattrs = true;
         }
         delete p.xattrs;
@@ -505,16 +518,18 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
             errno = p.target_errno;
             file_failure(command_line_arg, translate("cannot read symbolic link %s"), joined.get());
         } else {
-            status->linkname = table.names.copy(p.target);
+            // A link's record has its extras.
+            Status_extras *e = status->extras();
+            if (e) e->linkname = table.names.copy(p.target);
             free(p.target);
             p.target = nullptr;
             if (p.target_ok) {
                 f->linkok = true;
                 // A command-line link to a directory is listed as the
                 // directory where its target's mode is not shown.
-                if (!command_line_arg || plan.target_mode_of_operand_links ||
-                    !S_ISDIR(p.target_mode))
-                    f->linkmode = p.target_mode;
+                if (e && (!command_line_arg || plan.target_mode_of_operand_links ||
+                          !S_ISDIR(p.target_mode)))
+                    e->linkmode = p.target_mode;
             }
         }
     }
@@ -572,7 +587,7 @@ void drop_unlisted(Entry_table &table) {
 // A fresh entry of TYPE, without status.
 fileinfo unexamined(Filetype type) {
     fileinfo f{};
-    f.stat = &no_status;
+    f.stat = &no_status.status;
     f.filetype = type;
     return f;
 }

@@ -513,29 +513,29 @@ class Object_writer {
         put_plain_member("permissions", std::string_view(permissions, 10));
         put_key("acl");
         object += f->acl_type == Acl_type::ACL_T_YES ? "true" : "false";
-        put_number_member("inode", st.st_ino);
+        put_number_member("inode", st.ino());
         put_number_member("links", st.st_nlink);
         put_number_member("uid", st.st_uid);
         put_number_member("gid", st.st_gid);
         put_name_member("user", names.user);
         put_name_member("group", names.group);
         put_number_member("size", st.st_size);
-        put_number_member("blocks", st.st_blocks);
+        put_number_member("blocks", st.blocks());
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             put_key("device");
             object += '{';
-            put_number_member("major", major(st.st_rdev));
-            put_number_member("minor", minor(st.st_rdev));
+            put_number_member("major", major(st.rdev()));
+            put_number_member("minor", minor(st.rdev()));
             object += '}';
         }
-        if (f->stat->xattrs) {
+        if (const Xattr_list *xattrs = st.xattrs()) {
             put_key("xattrs");
             object += '[';
-            for (std::size_t i = 0; i < f->stat->xattrs->count; i++) {
+            for (std::size_t i = 0; i < xattrs->count; i++) {
                 if (i) object += ',';
                 object += '{';
-                put_string_member("name", f->stat->xattrs->items[i].name);
-                put_number_member("size", f->stat->xattrs->items[i].size);
+                put_string_member("name", xattrs->items[i].name);
+                put_number_member("size", xattrs->items[i].size);
                 object += '}';
             }
             object += ']';
@@ -545,10 +545,10 @@ class Object_writer {
         put_time_member("ctime", j.ctime);
         if (j.btime.tv_nsec >= 0) put_time_member("btime", j.btime);
         if (S_ISLNK(st.st_mode)) {
-            put_name_member("target", f->stat->linkname);
+            put_name_member("target", f->stat->linkname());
             put_key("target_type");
-            if (f->stat->linkname && f->linkok) {
-                put_plain_string(type_of_mode(f->linkmode));
+            if (f->stat->linkname() && f->linkok) {
+                put_plain_string(type_of_mode(f->linkmode()));
             } else {
                 object += "null";
             }

@@ -375,7 +375,7 @@ void put_mode(Line &line, const Column_widths &w, const fileinfo *f, int width) 
         modebuf[10] = '+';
     if (w.any_has_xattrs) {
         const std::size_t at = strlen(modebuf);
-        modebuf[at] = f->stat->xattrs ? '@' : ' ';
+        modebuf[at] = f->stat->xattrs() ? '@' : ' ';
         modebuf[at + 1] = '\0';
     }
     line.put(modebuf);
@@ -428,12 +428,12 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         char minorbuf[INT_BUFSIZE_BOUND];
         const int blanks_width =
             w.file_size_width - (w.major_device_number_width + 2 + w.minor_device_number_width);
-        const char *major_text = umaxtostr(major(st.st_rdev), majorbuf);
+        const char *major_text = umaxtostr(major(st.rdev()), majorbuf);
         line.put_spaces(static_cast<long>(w.major_device_number_width + std::max(0, blanks_width)) -
                         static_cast<long>(strlen(major_text)));
         line.put(major_text);
         line.put(", ");
-        line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
+        line.put_right_aligned_bytes(umaxtostr(minor(st.rdev()), minorbuf),
                                      w.minor_device_number_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
@@ -599,7 +599,7 @@ struct Names_on_main_thread {
 struct Names_in_job {
     static std::size_t put(Text_sink &out, const Line_context &c, const fileinfo *f, bool target,
                            std::size_t) {
-        const char *name = target ? f->stat->linkname : f->name;
+        const char *name = target ? f->stat->linkname() : f->name;
         const std::size_t icon = target ? 0 : put_icon(out, f);
         const bool link =
             settings.print_hyperlink && !target && start_entry_link(out, c.links, name);
@@ -616,11 +616,11 @@ void put_name_and_target(Text_sink &out, const Line_context &c, std::size_t star
     const Settings &s = settings;
     const std::size_t w = Names::put(out, c, f, false, start_col);
     if (f->filetype == Filetype::symbolic_link) {
-        if (f->stat->linkname) {
+        if (f->stat->linkname()) {
             out.put(" -> ", 4);
             Names::put(out, c, f, true, start_col + w + 4);
             if (s.indicator_style != Indicator_style::none)
-                print_type_indicator(out, true, f->linkmode, Filetype::unknown);
+                print_type_indicator(out, true, f->linkmode(), Filetype::unknown);
         }
     } else if (s.indicator_style != Indicator_style::none) {
         print_type_indicator(out, f->stat_ok, f->stat->st_mode, f->filetype);
@@ -646,12 +646,12 @@ void put_xattr_lines(Text_sink &out, const Xattr_list &xattrs, int indent) {
 
 const char *format_inode(char *buf, std::size_t buflen, const fileinfo *f) {
     (void)buflen;
-    return f->stat_ok && f->stat->st_ino != 0 ? umaxtostr(f->stat->st_ino, buf) : "?";
+    return f->stat_ok && f->stat->ino() != 0 ? umaxtostr(f->stat->ino(), buf) : "?";
 }
 
 const char *block_size_text(const fileinfo *f, char *buf) {
     if (!f->stat_ok) return "?";
-    return human_readable(static_cast<std::uintmax_t>(f->stat->st_blocks), buf,
+    return human_readable(static_cast<std::uintmax_t>(f->stat->blocks()), buf,
                           settings.human_output_opts, 512, settings.output_block_size);
 }
 
@@ -704,10 +704,10 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
         line.put_spaces(c.git_width - 1);
     }
     if (!drawing.empty()) line.put(drawing);
-    const int indent = f->stat->xattrs ? line.gathered_width() : 0;
+    const int indent = f->stat->xattrs() ? line.gathered_width() : 0;
     line.flush();
     put_name_and_target<Names>(out, c, line.length() - drawing.size() + drawing_width - start, f);
-    if (f->stat->xattrs) put_xattr_lines(out, *f->stat->xattrs, indent);
+    if (const Xattr_list *xattrs = f->stat->xattrs()) put_xattr_lines(out, *xattrs, indent);
 }
 
 // F's line, written on the main thread as the clock CURRENT_TIME moves line

@@ -166,7 +166,7 @@ std::size_t print_name_with_quoting(const Link_directory &links, const fileinfo 
                                     bool symlink_target, nimbe_stack *stack,
                                     std::size_t start_col) {
     Text_sink &out = Text_sink::standard_output();
-    const char *name = symlink_target ? f->stat->linkname : f->name;
+    const char *name = symlink_target ? f->stat->linkname() : f->name;
     // The icon comes before the link and the colour, which cover the name.
     const std::size_t icon = symlink_target ? 0 : put_icon(out, f);
     start_col += icon;

@@ -1,6 +1,7 @@
 #include "sorting.h"
 
 #include <errno.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -295,6 +296,10 @@ void sort_files(Entry_table &table) {
         table.sorted_file[i] = &table.cwd_file[i];
     table.cwd_n_used = n;
     sort_entries(table.sorted_file.data(), n);
+    // The examination of a big table leaves its batches freed but still
+    // in memory: give them back before the entries are written, which
+    // takes buffers of its own.
+    if (n >= tuning::trimmed_table) malloc_trim(0);
 }
 
 }  // namespace vek

@@ -84,6 +84,10 @@ constexpr std::size_t gauged_queries = small ? 4 : 32;
 constexpr unsigned threads_worth_starting = 8;
 constexpr std::size_t max_threads = 1024;
 
+// The entries of a table after whose sort the memory freed is given back
+// to the system: 100,000 entries' examination leaves about 1 MiB.
+constexpr std::size_t trimmed_table = small ? 1 : 100000;
+
 // The step of a loop over entries in display order: how far on the
 // processor is asked to fetch an entry and its name, far enough for a fetch
 // to come in.

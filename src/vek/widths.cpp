@@ -67,7 +67,7 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
 
     if (s.print_block_size)
         w.block_size_width = std::max(w.block_size_width,
-                                      human_width(static_cast<std::uintmax_t>(st.st_blocks),
+                                      human_width(static_cast<std::uintmax_t>(st.blocks()),
                                                   s.human_output_opts, 512, s.output_block_size));
     if (long_format) {
         if (s.print_owner || s.print_author) ids.note_user(st.st_uid);
@@ -78,9 +78,9 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
         w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             w.major_device_number_width =
-                std::max(w.major_device_number_width, decimal_digits(major(st.st_rdev)));
+                std::max(w.major_device_number_width, decimal_digits(major(st.rdev())));
             w.minor_device_number_width =
-                std::max(w.minor_device_number_width, decimal_digits(minor(st.st_rdev)));
+                std::max(w.minor_device_number_width, decimal_digits(minor(st.rdev())));
             w.file_size_width = std::max(
                 w.file_size_width, w.major_device_number_width + 2 + w.minor_device_number_width);
         } else {
@@ -93,7 +93,7 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
     if (s.print_scontext)
         w.scontext_width = std::max(w.scontext_width, 1);  // the unknown context, "?"
     if (s.print_inode)
-        w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.st_ino));
+        w.inode_number_width = std::max(w.inode_number_width, decimal_digits(st.ino()));
 }
 
 void widen_columns_for_unknown(Column_widths &w) {
