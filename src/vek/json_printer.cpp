@@ -645,6 +645,10 @@ class Json_printer final : public Printer {
         print_objects({l.table, l.listed_directory, prefix_of(l.listed_directory)}, &f, 1);
     }
 
+    // Every entry is examined.
+    bool shows_bare_names() const override { return false; }
+    void bare_entry(const char *) override {}
+
     // The objects name every entry by its path: no headings, totals or
     // separators.
     void heading(Listing &, const char *, const char *) override {}

@@ -55,6 +55,20 @@ inline void put_counted(char c) {
         stop_after_write_error();
     nimbe_pos++;
 }
+// The N bytes at P and then END, with one check for room.
+inline void put_counted_line(const char *p, std::size_t n, char end) {
+    FILE *out = stdout;
+    if (out->_IO_write_ptr < out->_IO_write_end &&
+        n < static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
+        memcpy(out->_IO_write_ptr, p, n);
+        out->_IO_write_ptr[n] = end;
+        out->_IO_write_ptr += n + 1;
+        nimbe_pos += n + 1;
+    } else {
+        put_counted(p, n);
+        put_counted(end);
+    }
+}
 // N spaces; none when N is not positive.
 void put_spaces(long n);
 // TEXT right-aligned in WIDTH display columns, TEXT_WIDTH being its own.
