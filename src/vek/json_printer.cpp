@@ -111,9 +111,10 @@ struct Entry_names {
 // records and time stamps over theirs: a loop over the N entries at FILES,
 // at entry I, asks for the entry 2 * STEP on, and for the records and name
 // of the one STEP on, whose entry it asked for before, so that the memory
-// waits overlap.
-void prefetch_object(const Entry_table &t, const fileinfo *const *files, std::size_t i,
-                     std::size_t n) {
+// waits overlap. Inlined: as a call, having no effect, it would be dropped.
+__attribute__((always_inline)) inline void prefetch_object(const Entry_table &t,
+                                                           const fileinfo *const *files,
+                                                           std::size_t i, std::size_t n) {
     constexpr std::size_t step = tuning::prefetch_step;
     if (i + 2 * step < n) __builtin_prefetch(files[i + 2 * step]);
     if (i + step < n) {
