@@ -241,13 +241,15 @@ class Entry_reader {
         for (;;) {
             errno = 0;
             const linux_dirent64 *d = next();
-            if (!d || !file_ignored(d->d_name)) return d;
+            // Without patterns only a leading dot can hide a name.
+            if (!d || (d->d_name[0] != '.' && no_patterns_) || !file_ignored(d->d_name)) return d;
         }
     }
 
   private:
     static inline char *buffer = nullptr;
     const int fd_;
+    const bool no_patterns_ = settings.hide_patterns.empty() && settings.ignore_patterns.empty();
     std::size_t size_ = 0;
     std::size_t at_ = 0;
 };
@@ -262,6 +264,7 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
     std::uintmax_t total_blocks = 0;
     // The git column is looked up for the table as a whole.
     const bool streaming = streams_entries(*l.printer) && !l.plan.git_state;
+    const bool bare_names = streaming && l.printer->shows_bare_names();
     const int fd = dirfd(dirp);
     Directory_scan scan(table, l.plan, fd, name, false);
     // Streamed entries are written a batch at a time, and an entry whose
@@ -285,6 +288,9 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
                 if (!table.cwd_file.empty()) write_streamed();
                 scan.add(next->d_name, type);
                 write_streamed();
+            } else if (bare_names) {
+                // The table is empty: the entry before was written too.
+                l.printer->bare_entry(next->d_name);
             } else {
                 scan.add(next->d_name, type);
                 if (table.cwd_file.size() == tuning::streamed_entries) write_streamed();

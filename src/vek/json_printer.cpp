@@ -107,6 +107,24 @@ struct Entry_names {
     const char *error;  // when the status could not be fetched
 };
 
+// The entries in sorted order lie scattered over the table, their status
+// records and time stamps over theirs: a loop over the N entries at FILES,
+// at entry I, asks for the entry 2 * STEP on, and for the records and name
+// of the one STEP on, whose entry it asked for before, so that the memory
+// waits overlap. Inlined: as a call, having no effect, it would be dropped.
+__attribute__((always_inline)) inline void prefetch_object(const Entry_table &t,
+                                                           const fileinfo *const *files,
+                                                           std::size_t i, std::size_t n) {
+    constexpr std::size_t step = tuning::prefetch_step;
+    if (i + 2 * step < n) __builtin_prefetch(files[i + 2 * step]);
+    if (i + step < n) {
+        const fileinfo *f = files[i + step];
+        __builtin_prefetch(f->stat);
+        __builtin_prefetch(f->name);
+        __builtin_prefetch(&t.times_of(f));
+    }
+}
+
 Entry_names names_of(const Entry_table &t, const fileinfo *f) {
     if (!f->stat_ok) return {nullptr, nullptr, strerror(t.times_of(f).status_errno)};
     return {getuser(f->stat->st_uid), getgroup(f->stat->st_gid), nullptr};
@@ -179,6 +197,13 @@ class Object_text {
     void append(const char *piece, const char *end) {
         append(piece, static_cast<std::size_t>(end - piece));
     }
+    // Room for N more characters, to be written at the pointer returned;
+    // commit() then takes them up to the pointer it is given.
+    char *reserve(std::size_t n) {
+        room(n);
+        return at_;
+    }
+    void commit(char *end) { at_ = end; }
     // The last character appended; there is one.
     char back() const { return at_[-1]; }
     std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
@@ -273,9 +298,9 @@ class Object_writer {
 
     template <typename T>
     void put_number(T n) {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, n);
-        object.append(buf, r.ptr);
+        constexpr std::size_t most = 24;
+        char *p = object.reserve(most);
+        object.commit(std::to_chars(p, p + most, n).ptr);
     }
 
     static void put_unicode_escape(Object_text &object, unsigned code) {
@@ -383,15 +408,14 @@ class Object_writer {
     // Inlined, with the members that call it, so that each key is copied
     // as a constant.
     __attribute__((always_inline)) void put_key(std::string_view key) {
-        char text[40];
-        char *p = text;
-        if (object.back() != '{') *p++ = ',';
+        char *p = object.reserve(key.size() + 4);
+        if (p[-1] != '{') *p++ = ',';
         *p++ = '"';
         memcpy(p, key.data(), key.size());
         p += key.size();
         *p++ = '"';
         *p++ = ':';
-        object.append(text, static_cast<std::size_t>(p - text));
+        object.commit(p);
     }
 
     // The string member KEY, and KEY_bytes with its exact bytes when they are
@@ -436,28 +460,36 @@ class Object_writer {
     // T as RFC 3339 in UTC with nanoseconds.
     void put_time_member(std::string_view key, const struct timespec &t) {
         put_key(key);
-        // An entry's times are often the same second.
-        if (!second_known_ || t.tv_sec != second_) {
-            format_second(t.tv_sec);
-            second_ = t.tv_sec;
-            second_known_ = true;
-        }
-        object.append(second_text_, second_length_);
-        char text[12] = {'.'};
+        // An entry's times are often the same second, and a directory's
+        // entries share few seconds.
+        Second_text &second = seconds_[static_cast<std::uint64_t>(t.tv_sec) % std::size(seconds_)];
+        if (second.length == 0 || second.second != t.tv_sec) format_second(second, t.tv_sec);
+        // The whole of the text copied, the length taken.
+        char *p = object.reserve(sizeof second.text + 12);
+        memcpy(p, second.text, sizeof second.text);
+        p += second.length;
+        *p = '.';
         auto nsec = static_cast<std::uint32_t>(t.tv_nsec);
-        text[9] = static_cast<char>('0' + nsec % 10);
+        p[9] = static_cast<char>('0' + nsec % 10);
         nsec /= 10;
         for (int i = 7; i > 0; i -= 2, nsec /= 100)
-            memcpy(text + i, two_digits + 2 * (nsec % 100), 2);
-        text[10] = 'Z';
-        text[11] = '"';
-        object.append(text, sizeof text);
+            memcpy(p + i, two_digits + 2 * (nsec % 100), 2);
+        p[10] = 'Z';
+        p[11] = '"';
+        object.commit(p + 12);
     }
+
+    // The text of a second up to its seconds, with the opening quote.
+    struct Second_text {
+        std::int64_t second = 0;
+        std::size_t length = 0;  // 0 until made
+        char text[40];
+    };
 
     // The text of SECS up to its seconds, with the opening quote, as
     // "YYYY-MM-DDTHH:MM:SS", from the days since the epoch (the civil
     // calendar's algorithm, without the locale's time zone lock).
-    void format_second(std::int64_t secs) {
+    static void format_second(Second_text &second, std::int64_t secs) {
         std::int64_t days = secs / 86400;
         std::int64_t rest = secs % 86400;
         if (rest < 0) {
@@ -474,7 +506,8 @@ class Object_writer {
         const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
         const std::int64_t year = yoe + era * 400 + (month <= 2);
         // Filled in from the right.
-        char *const end = second_text_ + sizeof second_text_;
+        char text[sizeof second.text];
+        char *const end = text + sizeof text;
         char *p = end;
         const auto digits = [&p](std::uint64_t n, int width) {
             for (; width > 0 || n != 0; width--) {
@@ -500,8 +533,9 @@ class Object_writer {
         digits(static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
         if (year < 0) *--p = '-';
         *--p = '"';
-        second_length_ = static_cast<std::size_t>(end - p);
-        memmove(second_text_, p, second_length_);
+        second.second = secs;
+        second.length = static_cast<std::size_t>(end - p);
+        memcpy(second.text, p, second.length);
     }
 
     void put_status_members(const fileinfo *f, const Status_times &j, const Entry_names &names) {
@@ -558,11 +592,8 @@ class Object_writer {
     const Object_context &c_;
     Object_text object;
     std::string path_;
-    // The text of the last second written by put_time_member.
-    std::int64_t second_ = 0;
-    bool second_known_ = false;
-    char second_text_[40];
-    std::size_t second_length_ = 0;
+    // The seconds written last, each in its place by its value.
+    Second_text seconds_[16];
 };
 
 // Big listings have their objects formatted on the worker threads, as
@@ -581,6 +612,7 @@ void print_objects(const Object_context &c, const fileinfo *const *files, std::s
     static std::string text;  // the main thread's, kept with its room
     Object_writer writer(c, text, Object_text::Reusing{});
     for (std::size_t i = 0; i < n; i++) {
+        prefetch_object(c.table, files, i, n);
         writer.entry(files[i], names_of(c.table, files[i]));
         if (writer.text().size() >= 64 * 1024) {
             put_counted(writer.text().written());
@@ -610,16 +642,20 @@ void print_objects_in_waves(const Object_context &c) {
         std::vector<Entry_names> &v = names[wave % 2];
         const std::size_t first = wave * per_wave;
         v.resize(objects_of(wave));
-        for (std::size_t i = 0; i < v.size(); i++)
+        for (std::size_t i = 0; i < v.size(); i++) {
+            prefetch_object(t, t.sorted_file.data() + first, i, v.size());
             v[i] = names_of(t, t.sorted_file[first + i]);
+        }
     };
     w.format = [&](std::size_t wave, std::size_t k, std::string &text) {
         const std::vector<Entry_names> &v = names[wave % 2];
         Object_writer writer(c, text);
         const std::size_t first = wave * per_wave;
         const std::size_t end = std::min(v.size(), (k + 1) * json_objects_per_task);
-        for (std::size_t i = k * json_objects_per_task; i < end; i++)
+        for (std::size_t i = k * json_objects_per_task; i < end; i++) {
+            prefetch_object(t, t.sorted_file.data() + first, i, end);
             writer.entry(t.sorted_file[first + i], v[i]);
+        }
     };
     write_in_ordered_waves(w);
 }
@@ -644,6 +680,10 @@ class Json_printer final : public Printer {
     void entry(Listing &l, const fileinfo *f) override {
         print_objects({l.table, l.listed_directory, prefix_of(l.listed_directory)}, &f, 1);
     }
+
+    // Every entry is examined.
+    bool shows_bare_names() const override { return false; }
+    void bare_entry(const char *) override {}
 
     // The objects name every entry by its path: no headings, totals or
     // separators.

@@ -141,6 +141,10 @@ std::size_t show_quoted(Text_sink *out, const char *text, std::size_t len, std::
 
 std::size_t quote_name(Text_sink *out, const char *name, const quoting_options *options,
                        std::size_t *width) {
+    // Copied whole, without a look at its bytes, when there is no width to
+    // measure and nothing to replace.
+    if (!width && !settings.qmark_funny_chars && quotearg_is_identity(options))
+        return show_quoted(out, name, strlen(name), nullptr);
     if (const std::size_t len = plain_length(name, options)) {
         if (out) out->put(name, len);
         if (width) *width = len;

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <errno.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,10 +13,39 @@ namespace vek {
 
 std::size_t nimbe_pos;
 
+namespace {
+
+constexpr std::size_t output_buffer_size = 64 * 1024;
+
+}  // namespace
+
 void stop_after_write_error() {
     // The check at exit reports it, after the workers are stopped.
     close_stdout_note_error(errno);
     exit(exit_failure);
+}
+
+void put_bytes_without_room(const char *p, std::size_t n) {
+    FILE *out = stdout;
+    // A text as big as the buffer (a batch of lines or objects formatted
+    // at once) goes out from where it lies, after what the buffer holds,
+    // instead of through it.
+    if (n >= output_buffer_size && !__flbf(out)) {
+        if (fflush_unlocked(out) != 0) stop_after_write_error();
+        while (n > 0) {
+            const ssize_t written = write(fileno_unlocked(out), p, n);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                // As the stream's own failed write would have it.
+                out->_flags |= _IO_ERR_SEEN;
+                stop_after_write_error();
+            }
+            p += written;
+            n -= static_cast<std::size_t>(written);
+        }
+        return;
+    }
+    if (fwrite_unlocked(p, 1, n, out) != n || ferror_unlocked(out)) stop_after_write_error();
 }
 
 Text_sink &Text_sink::standard_output() {
@@ -27,7 +57,7 @@ void init_output() {
     // A terminal keeps its line buffering so that a slow listing shows as it
     // goes. The buffer is given: without one, the system library would take
     // the device's block size and ignore the size asked for.
-    static char buffer[64 * 1024];
+    static char buffer[output_buffer_size];
     if (!isatty(STDOUT_FILENO)) setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     // Diagnostics go out a line at a time from a buffer of their own (each
     // message ends with a flush): unbuffered, the formatter would stage every

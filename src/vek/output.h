@@ -26,6 +26,9 @@ void init_output();
 // The first write to fail ends the run: "write error", status 2.
 [[noreturn]] void stop_after_write_error();
 
+// The N bytes at P when the stream's buffer has no room for them.
+void put_bytes_without_room(const char *p, std::size_t n);
+
 // Copies into the stream's buffer when it has room, as putc does; the
 // stream's own code handles a full buffer, a line-buffered terminal (whose
 // write end never lies past its write pointer) and errors.
@@ -35,8 +38,8 @@ inline void put_bytes(const char *p, std::size_t n) {
         n <= static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
         memcpy(out->_IO_write_ptr, p, n);
         out->_IO_write_ptr += n;
-    } else if (fwrite_unlocked(p, 1, n, out) != n || ferror_unlocked(out)) {
-        stop_after_write_error();
+    } else {
+        put_bytes_without_room(p, n);
     }
 }
 
@@ -54,6 +57,20 @@ inline void put_counted(char c) {
     else if (putchar_unlocked(c) == EOF || ferror_unlocked(out))
         stop_after_write_error();
     nimbe_pos++;
+}
+// The N bytes at P and then END, with one check for room.
+inline void put_counted_line(const char *p, std::size_t n, char end) {
+    FILE *out = stdout;
+    if (out->_IO_write_ptr < out->_IO_write_end &&
+        n < static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr)) {
+        memcpy(out->_IO_write_ptr, p, n);
+        out->_IO_write_ptr[n] = end;
+        out->_IO_write_ptr += n + 1;
+        nimbe_pos += n + 1;
+    } else {
+        put_counted(p, n);
+        put_counted(end);
+    }
 }
 // N spaces; none when N is not positive.
 void put_spaces(long n);

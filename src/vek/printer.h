@@ -42,6 +42,12 @@ class Printer {
     virtual void entries(Listing &l) = 0;
     // The one entry F, as it is read.
     virtual void entry(Listing &l, const fileinfo *f) = 0;
+    // Whether a streamed entry that is not examined shows nothing but its
+    // name: the reader then hands over the name alone, to bare_entry, and
+    // keeps no table entry for it.
+    virtual bool shows_bare_names() const = 0;
+    // The entry NAME, not examined, as it is read.
+    virtual void bare_entry(const char *name) = 0;
     // Before the entries of the directory NAME, shown as REALNAME when not
     // null.
     virtual void heading(Listing &l, const char *name, const char *realname) = 0;

@@ -1,5 +1,7 @@
 #include "text_printer.h"
 
+#include <cstring>
+
 #include "columns.h"
 #include "human.h"
 #include "hyperlink.h"
@@ -44,6 +46,24 @@ class Text_printer final : public Printer {
     }
 
     void entry(Listing &l, const fileinfo *f) override { print_entry_line(l, f); }
+
+    // Nothing around the name would need the entry: no leading column,
+    // icon, link, colour, indicator or position record.
+    bool shows_bare_names() const override {
+        const Settings &s = settings;
+        return streams() && !s.print_inode && !s.print_scontext && !s.print_icons &&
+               !s.print_hyperlink && !s.print_with_color && !s.nimbe && !s.tree &&
+               s.indicator_style == Indicator_style::none;
+    }
+    void bare_entry(const char *name) override {
+        if (names_copied_whole_) {
+            put_counted_line(name, strlen(name), line_end());
+            return;
+        }
+        quote_name(&Text_sink::standard_output(), name, &settings.filename_quoting_options,
+                   nullptr);
+        put_counted(line_end());
+    }
 
     void heading(Listing &l, const char *name, const char *realname) override {
         if (!first_heading_) put_counted(line_end());
@@ -97,6 +117,9 @@ class Text_printer final : public Printer {
 
   private:
     bool first_heading_ = true;
+    // Whether names are shown as they are, every byte of them.
+    const bool names_copied_whole_ =
+        !settings.qmark_funny_chars && quotearg_is_identity(&settings.filename_quoting_options);
 };
 
 }  // namespace
