@@ -341,9 +341,11 @@ TEST(GitColumn, DirectoriesReadWhileGitRunsListAsInTheirTurn) {
                                    0755);
     const char *path = getenv("PATH");
     const std::string slow_path = fx.path("bin") + ":" + (path ? path : "/usr/bin:/bin");
-    for (const char *options : {"-laR", "-lR"}) {
-        const std::vector<std::string> args = {options, "--git", "--time-style=+T", "r"};
-        const Result ahead = run(vek_in(fx).env("PATH", slow_path).args(args));
+    const std::pair<const char *, const char *> cases[] = {{"-laR", "r"}, {"-lR", "r/"}};
+    for (const auto &[options, operand] : cases) {
+        const std::vector<std::string> args = {options, "--git", "--time-style=+T", operand};
+        const Result ahead =
+            run(vek_in(fx).env("PATH", slow_path).env("VEK_THREADS", "4").args(args));
         const Result in_turn = run(vek_in(fx).env("VEK_THREADS", "1").args(args));
         EXPECT_EQ(0, ahead.status) << ahead.err;
         EXPECT_EQ("", ahead.err);
