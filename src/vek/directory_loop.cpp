@@ -441,7 +441,9 @@ std::uintmax_t take_read_in_advance(Listing &l, Entry_table &table, Directory_re
 // taken as read in advance in their turn.
 void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char *name) {
     Directory_stack &d = l.dirs;
-    if (!l.git->reports_pending()) return;
+    // On one thread git's report is read in its turn, and git has the
+    // processor to itself meanwhile.
+    if (workers().size() < 2 || !l.git->reports_pending()) return;
     // A stack of the directories to read, the next to be listed on top.
     std::vector<std::string> next;
     const auto push_below = [&next](const char *dir, std::vector<const char *> &names) {
@@ -465,7 +467,7 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
         Worker_pool::Ticket ticket;
     };
     std::vector<Job> batch;
-    const std::size_t width = std::max<std::size_t>(2 * (workers().size() - 1), 1);
+    const std::size_t width = 2 * (workers().size() - 1);
     while (!next.empty() && d.entries_read_ahead < tuning::entries_read_ahead_for_git &&
            l.git->reports_pending()) {
         for (; batch.size() < width && !next.empty(); next.pop_back()) {
