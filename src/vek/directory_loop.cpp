@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "exit_status.h"
 #include "filenamecat.h"
 #include "git_column.h"
+#include "git_status.h"
 #include "hash.h"
 #include "listing.h"
 #include "output.h"
@@ -362,6 +364,15 @@ void read_in_advance(const Examination_plan &plan, const std::string &name, Dire
     r.ok = true;
 }
 
+// Gives P what was read of its directory while the listing waited for git.
+void take_read_ahead(Directory_stack &d, pending &p) {
+    if (d.read_ahead.empty() || !p.name || p.ticket || p.read) return;
+    const auto it = d.read_ahead.find(*p.name);
+    if (it == d.read_ahead.end()) return;
+    p.read = std::move(it->second);
+    d.read_ahead.erase(it);
+}
+
 // Offers the workers the next directories to be listed that are not yet
 // offered, the nearest last, so that it is taken first; but not the one to
 // be listed now, which would only be waited for.
@@ -372,6 +383,7 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
         named += pending_dirs[i - 1].name.has_value();
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
+        take_read_ahead(d, p);
         if (!p.name || p.ticket || p.read) continue;
         p.read = std::make_shared<Directory_read>();
         p.ticket = workers().queue(
@@ -398,7 +410,8 @@ void stop_reading_in_advance(Directory_stack &d) {
 }
 
 // The directory read, when it was read in advance of its turn.
-Directory_read *read_of(pending &p) {
+Directory_read *read_of(Directory_stack &d, pending &p) {
+    take_read_ahead(d, p);
     settle(p);
     return p.read.get();
 }
@@ -428,6 +441,77 @@ std::uintmax_t take_read_in_advance(Listing &l, Entry_table &table, Directory_re
     return total_blocks;
 }
 
+// While git runs for the git column, the listing would wait for its
+// report before the directory NAME at hand: reads the directories below
+// it in jobs meanwhile, in the order they will be listed, for them to be
+// taken as read in advance in their turn.
+void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char *name) {
+    Directory_stack &d = l.dirs;
+    // On one thread git's report is read in its turn, and git has the
+    // processor to itself meanwhile.
+    if (workers().size() < 2 || !l.git->reports_pending()) return;
+    // A stack of the directories to read, the next to be listed on top.
+    std::vector<std::string> next;
+    const auto push_below = [&next](const char *dir, std::vector<const char *> &names) {
+        std::sort(names.begin(), names.end(),
+                  [](const char *a, const char *b) { return strcmp(a, b) > 0; });
+        for (const char *n : names) {
+            char *full = file_name_concat(dir, n, nullptr);
+            next.emplace_back(full);
+            free(full);
+        }
+    };
+    std::vector<const char *> names;
+    for (std::size_t i = 0; i < table.cwd_n_used; i++) {
+        const fileinfo *f = table.sorted_file[i];
+        if (is_entered(f, true) && f->name[0] != '/') names.push_back(f->name);
+    }
+    push_below(name, names);
+    struct Job {
+        std::string name;
+        std::shared_ptr<Directory_read> read;
+        Worker_pool::Ticket ticket;
+    };
+    std::vector<Job> batch;
+    const std::size_t width = 2 * (workers().size() - 1);
+    while (!next.empty() && d.entries_read_ahead < tuning::entries_read_ahead_for_git &&
+           l.git->reports_pending()) {
+        for (; batch.size() < width && !next.empty(); next.pop_back()) {
+            if (d.read_ahead.count(next.back())) continue;
+            Job &j = batch.emplace_back();
+            j.name = std::move(next.back());
+            j.read = std::make_shared<Directory_read>();
+            j.ticket = workers().queue(
+                [&plan = l.plan, n = j.name, read = j.read] { read_in_advance(plan, n, *read); });
+        }
+        // The workers take the newest first: the main thread reads those
+        // not taken yet itself, the oldest first.
+        for (Job &j : batch) {
+            const Worker_pool::Collected c = workers().collect(j.ticket);
+            const bool done =
+                c.taken ? c.outcome.ok() : run_on_this_thread(1, [&](std::size_t) {
+                                               read_in_advance(l.plan, j.name, *j.read);
+                                           }).ok();
+            if (!done || !j.read->ok) j.read.reset();
+        }
+        // The subdirectories as the directory tells them, the first job's
+        // last, to be read next; one that the listing does not enter is
+        // only read for nothing.
+        for (auto j = batch.rbegin(); j != batch.rend(); ++j) {
+            if (!j->read) continue;
+            const Examined_entries &e = j->read->entries;
+            names.clear();
+            for (std::size_t i = 0; i < e.size(); i++)
+                if (e.type(i) == directory && !dot_or_dotdot(e.name(i))) names.push_back(e.name(i));
+            push_below(j->name.c_str(), names);
+            d.entries_read_ahead += e.size();
+            d.read_ahead.emplace(std::move(j->name), std::move(j->read));
+        }
+        batch.clear();
+        process_signals();
+    }
+}
+
 // Lists the directory NAME: its heading, its entries and "total" line, and
 // under recursion queues its subdirectories.  READ is what was read of it
 // in advance, if anything; else it is read now.
@@ -455,7 +539,11 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
         file_failure(command_line_arg, translate("closing directory %s"), name);
 
     sort_files(table);
-    if (l.plan.git_state) take_git_states(l, table, l.listed_directory);
+    if (l.plan.git_state) {
+        if (settings.recursive && d.reading_in_advance && lists_entries_at(depth + 1))
+            read_ahead_while_git_runs(l, table, name);
+        take_git_states(l, table, l.listed_directory);
+    }
     if (settings.recursive) {
         // The marker is taken after every subdirectory pushed below it.
         if (d.active_dir_set) queue_directory(d, nullptr, name, false);
@@ -532,7 +620,7 @@ void offer_next(Listing &l) {
 
 bool read_listed_directory(Listing &l, pending &p, Entry_table &table) {
     Directory_stack &d = l.dirs;
-    Directory_read *read = read_of(p);
+    Directory_read *read = read_of(d, p);
     const char *name = p.name->c_str();
     Directory dir(read ? nullptr : open_directory(d, name));
     if (!read && !dir.get()) {
@@ -600,7 +688,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         } else {
             print_dir(l, next.name ? next.name->c_str() : nullptr,
                       next.realname ? next.realname->c_str() : nullptr, next.command_line_arg,
-                      next.depth, read_of(next));
+                      next.depth, read_of(d, next));
             d.print_dir_name = true;
         }
     }

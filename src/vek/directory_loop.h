@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "entry_table.h"
@@ -53,6 +54,10 @@ struct Directory_stack {
     // as many as may be read in advance, so that the workers have a choice).
     bool reading_in_advance = false;
     std::size_t directories_offered = 0;
+    // Directories read further ahead while the listing waits for git, by
+    // the name they will be listed under, and how many entries they hold.
+    std::unordered_map<std::string, std::shared_ptr<Directory_read>> read_ahead;
+    std::size_t entries_read_ahead = 0;
 };
 
 // With recursion: the set of directories being listed, which refuses to

@@ -93,6 +93,9 @@ class Examined_entries {
     // Adds NAME, read from a directory, of TYPE as the directory tells it.
     void add(const char *name, Filetype type);
     std::size_t size() const { return items_.size(); }
+    // Entry I's name, and its type as the directory tells it.
+    const char *name(std::size_t i) const { return items_[i].name; }
+    Filetype type(std::size_t i) const { return items_[i].type; }
     // Makes the system calls PLAN asks for, relative to the directory
     // DIRNAME open on DIR_FD.
     void examine(const Examination_plan &plan, int dir_fd, const char *dirname);

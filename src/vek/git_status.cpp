@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -100,7 +101,8 @@ struct Git_run {
     int fd = -1;
     Worker_pool::Ticket reader;
     std::shared_ptr<Report> report;
-    bool read_ok = false;  // the reader's, read once it is collected
+    bool read_ok = false;               // the reader's, read once it is collected
+    std::atomic<bool> reported{false};  // the reader has read and indexed it all
 };
 
 struct Repository {
@@ -399,6 +401,13 @@ class Git_repositories {
         start(r);
     }
 
+    bool reports_pending() const {
+        for (const std::unique_ptr<Repository> &r : repos_)
+            for (const std::unique_ptr<Git_run> &run : r->running)
+                if (!run->reported.load(std::memory_order_acquire)) return true;
+        return false;
+    }
+
     // Takes in what R's git children reported; false when it cannot be read.
     bool settle(Repository &r) {
         while (!r.running.empty()) {
@@ -567,6 +576,7 @@ class Git_repositories {
         run->reader = workers().queue([reading] {
             reading->read_ok = read_all(reading->fd, reading->report->text);
             if (reading->read_ok) index_report(*reading->report);
+            reading->reported.store(true, std::memory_order_release);
         });
         r.running.push_back(std::move(run));
     }
@@ -683,6 +693,10 @@ void Git_states::announce(const std::string &dirname, const char *name) {
 
 void Git_states::start() {
     repos_->start_announced();
+}
+
+bool Git_states::reports_pending() const {
+    return repos_->reports_pending();
 }
 
 Git_state Git_states::state_of(const std::string &dirname, const char *name, bool is_dir) {

@@ -54,6 +54,9 @@ class Git_states {
     // starts git once for each repository announced.
     void announce(const std::string &dirname, const char *name);
     void start();
+    // Whether a git started for the listing has not reported in full yet,
+    // so that a question about its repository would wait.
+    bool reports_pending() const;
     // The state of the entry NAME of DIRNAME ("" for an operand); IS_DIR
     // says whether it is listed as a directory. The first question about
     // a repository waits for its git; a repository git cannot read is

@@ -48,6 +48,11 @@ constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 // tables.
 constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
+// While git runs for the git column, the directories below the one at hand
+// are read ahead, up to this many entries in all: about what the listing
+// gets through in the time git takes for a big work tree, and a bound on
+// the memory they hold.
+constexpr std::size_t entries_read_ahead_for_git = small ? 64 : 128 * 1024;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
 constexpr rlim_t descriptors_for_reading_in_advance = 256;

@@ -330,6 +330,30 @@ TEST(GitColumn, RecursiveJsonAgreesWithGit) {
     EXPECT_GT(checked, 40u);
 }
 
+// While git has not reported, a recursive listing reads the directories
+// below the one at hand ahead of their turn; git slowed down makes sure it
+// does. What it lists of them must be what one thread, reading each
+// directory in its turn, lists.
+TEST(GitColumn, DirectoriesReadWhileGitRunsListAsInTheirTurn) {
+    Repositories repos;
+    const Fixture &fx = repos.fx;
+    const_cast<Fixture &>(fx).file("bin/git", "#!/bin/sh\nsleep 0.5\nexec /usr/bin/git \"$@\"\n",
+                                   0755);
+    const char *path = getenv("PATH");
+    const std::string slow_path = fx.path("bin") + ":" + (path ? path : "/usr/bin:/bin");
+    const std::pair<const char *, const char *> cases[] = {{"-laR", "r"}, {"-lR", "r/"}};
+    for (const auto &[options, operand] : cases) {
+        const std::vector<std::string> args = {options, "--git", "--time-style=+T", operand};
+        const Result ahead =
+            run(vek_in(fx).env("PATH", slow_path).env("VEK_THREADS", "4").args(args));
+        const Result in_turn = run(vek_in(fx).env("VEK_THREADS", "1").args(args));
+        EXPECT_EQ(0, ahead.status) << ahead.err;
+        EXPECT_EQ("", ahead.err);
+        EXPECT_NE(std::string::npos, ahead.out.find("\nr/deep/a/b:\n")) << options;
+        EXPECT_EQ(in_turn.out, ahead.out) << options;
+    }
+}
+
 TEST(GitColumn, UnreadableRepositoryAndNoLongFormat) {
     Repositories repos;
     const Fixture &fx = repos.fx;
