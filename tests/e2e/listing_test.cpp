@@ -339,9 +339,11 @@ namespace vek::e2e {
 namespace {
 
 // Large buffers stay off the stack: listings, long lines, colour and
-// diagnostics all run within a 16 KiB stack.  (The sanitizers' own frames
-// need more, so their build skips this.)
-TEST(SmallStack, ListingsAndDiagnosticsFitIn16KiB) {
+// diagnostics all run within a 32 KiB stack limit, of which the kernel's
+// random start offset (up to 8 KiB), the environment and the dynamic
+// loader take a part.  (The sanitizers' own frames need more, so their
+// build skips this.)
+TEST(SmallStack, ListingsAndDiagnosticsFitIn32KiB) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers need a larger stack";
 #endif
@@ -351,7 +353,7 @@ TEST(SmallStack, ListingsAndDiagnosticsFitIn16KiB) {
     const Command base = Command("/bin/sh")
                              .cwd(fx.root())
                              .env("PATH", bin + ":/usr/bin:/bin")
-                             .args({"-c", "ulimit -s 16 && exec vek \"$@\"", "sh"});
+                             .args({"-c", "ulimit -s 32 && exec vek \"$@\"", "sh"});
     const std::string l = "-rw-r--r-- 1 3  d/a\n-rw-r--r-- 1 0  d/b\nlrwxrwxrwx 1 1  d/l -> a\n";
     expect_cases(
         base,

@@ -552,7 +552,7 @@ TEST(TotalSize, DeepTreesFitInASmallStack) {
                                  .cwd(fx.root())
                                  .env("PATH", bin + ":/usr/bin:/bin")
                                  .env("VEK_THREADS", threads)
-                                 .args({"-c", "ulimit -s 16 && exec vek \"$@\"", "sh", "-sog",
+                                 .args({"-c", "ulimit -s 32 && exec vek \"$@\"", "sh", "-sog",
                                         "--total-size", "--block-size=1", "--time-style=+", "t"}));
         EXPECT_EQ(0, r.status) << threads << " threads: " << r;
         const std::map<std::string, std::string> shown = totals_shown(r.out);
