@@ -127,6 +127,8 @@ TEST(Parallel, ThreadedOutputFormsListTheSame) {
         {{"-1", "-R", "--zero", "--hyperlink=always"}},
         {{"--tree", "-F"}},
         {{"-l", "--tree", "--total-size", "-@", "--header", "--octal-permissions"}},
+        {{"-l", "--tree", "--hyperlink=always", "--full-time", "-i"}},
+        {{"-l", "--tree", "--zero", "-L", "-s"}},
         {{"-lR", "--total-size", "-S", "-@"}},
     };
     for (const auto &c : cases) {
