@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -577,7 +578,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         settings.time_type != Time_type::time_atime && !l.plan.git_ignored && !l.plan.keep_totals)
         start_reading_in_advance(
             d, l.printer->draws_trees() && !l.printer->aligns_trees()
-                   ? tuning::tree_directories_in_advance
+                   ? std::max<std::size_t>(tuning::tree_directories_in_advance, workers().size())
                    : 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker);
     if (l.printer->draws_trees()) {
         list_trees(l);
