@@ -240,7 +240,16 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
     const Result probe = run(vek_unprivileged(fx).arg("-d").arg("t"));
     if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
     const std::vector<std::vector<std::string>> option_sets = {
-        {"-lR"}, {"-R", "-F", "--color=always"}, {"-lRL"}, {"-lRa", "-i"}, {"-RC", "-s"}};
+        {"-lR"},
+        {"-R", "-F", "--color=always"},
+        {"-lRL"},
+        {"-lRa", "-i"},
+        {"-RC", "-s"},
+        // No status asked: the directories read ahead come sorted by name.
+        {"-R"},
+        {"-R1", "-r", "-a"},
+        {"--tree"},
+        {"--tree", "-r", "-F"}};
     for (const auto &options : option_sets) {
         std::vector<std::string> args = options;
         args.push_back("t");
