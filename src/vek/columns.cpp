@@ -234,7 +234,7 @@ void print_tree_entry_line(const Tree_line &line, const Column_widths &widths) {
     if (!s.print_with_color && !s.print_hyperlink && !s.print_icons && !s.print_inode &&
         !s.print_block_size && !s.print_scontext) {
         const fileinfo *f = line.f;
-        put_counted(line.drawing);
+        if (!line.drawing.empty()) put_counted(line.drawing);
         quote_name(&Text_sink::standard_output(), f->name, &s.filename_quoting_options, nullptr);
         process_signals();
         if (s.indicator_style != Indicator_style::none)
