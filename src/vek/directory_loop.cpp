@@ -369,7 +369,8 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
     for (std::size_t named = 0; i != 0 && named < d.directories_offered; i--)
         named += pending_dirs[i - 1].name.has_value();
     // Asked on the main thread: the first call tests the collation.
-    const bool in_order = sorts_by_name_bytes();
+    const bool in_order =
+        workers().size() >= tuning::threads_sorting_in_advance && sorts_by_name_bytes();
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
         if (!p.name || p.ticket || p.read) continue;

@@ -50,6 +50,12 @@ constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 // that two in flight kept the main thread waiting.
 constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
+// The threads from which a directory read in advance is also sorted in its
+// job, when no status is asked: a job read 500 entries in about 140 us and
+// sorted them in 30 more, which the main thread then spares; with fewer
+// workers than this they have none to spare (vek --tree of 200,000 entries
+// on three took 10 ms more processor time, and longer).
+constexpr unsigned threads_sorting_in_advance = small ? 2 : 5;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
 constexpr rlim_t descriptors_for_reading_in_advance = 256;

@@ -264,12 +264,15 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
             return run(Command("/bin/sh").cwd(fx.root()).args(shell).env("VEK_THREADS", threads));
         };
         const Result off = list("1");
-        const Result on = list("4");
         const std::string what = testing::PrintToString(options);
         EXPECT_NE(std::string::npos, off.out.find("cannot open directory")) << what;
-        EXPECT_BYTES_EQ(off.out, on.out) << what;
-        EXPECT_EQ(off.status, on.status) << what;
-        EXPECT_FALSE(on.signaled) << what;
+        // On eight threads the jobs reading ahead sort too.
+        for (const char *threads : {"4", "8"}) {
+            const Result on = list(threads);
+            EXPECT_BYTES_EQ(off.out, on.out) << what << " on " << threads;
+            EXPECT_EQ(off.status, on.status) << what << " on " << threads;
+            EXPECT_FALSE(on.signaled) << what << " on " << threads;
+        }
     }
 }
 
