@@ -228,6 +228,21 @@ void print_entry_line(const Listing &l, const fileinfo *f) {
 }
 
 void print_tree_entry_line(const Tree_line &line, const Column_widths &widths) {
+    const Settings &s = settings;
+    // Most trees: the branches, the plain name and its indicator, without
+    // the calls that colour, links, icons and the leading columns need.
+    if (!s.print_with_color && !s.print_hyperlink && !s.print_icons && !s.print_inode &&
+        !s.print_block_size && !s.print_scontext) {
+        const fileinfo *f = line.f;
+        if (!line.drawing.empty()) put_counted(line.drawing);
+        quote_name(&Text_sink::standard_output(), f->name, &s.filename_quoting_options, nullptr);
+        process_signals();
+        if (s.indicator_style != Indicator_style::none)
+            print_type_indicator(Text_sink::standard_output(), f->stat_ok, f->stat->st_mode,
+                                 f->filetype);
+        put_counted(line_end());
+        return;
+    }
     print_file_name_and_frills(widths, line.links, line.f, 0, line.drawing, line.drawing_width);
     put_counted(line_end());
 }

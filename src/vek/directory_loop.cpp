@@ -345,8 +345,10 @@ void widen_reading_in_advance(Directory_stack &d) {
 }
 
 // In a job: reads the directory NAME into R, as read_directory would, and
-// examines its entries.
-void read_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r) {
+// examines its entries; IN_ORDER, puts them in byte order of their names,
+// which is the listing's order.
+void read_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r,
+                     bool in_order) {
     Directory dir(name.c_str());
     if (!dir.get()) return;
     struct stat dir_stat;
@@ -358,6 +360,7 @@ void read_in_advance(const Examination_plan &plan, const std::string &name, Dire
     }
     if (errno != 0) return;
     r.entries.examine(plan, fd, name.c_str());
+    if (in_order) r.entries.order_by_name_bytes(settings.sort_reverse);
     if (dir.close() != 0) return;
     r.st_dev = dir_stat.st_dev;
     r.st_ino = dir_stat.st_ino;
@@ -381,13 +384,17 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
     std::size_t i = pending_dirs.size();
     for (std::size_t named = 0; i != 0 && named < d.directories_offered; i--)
         named += pending_dirs[i - 1].name.has_value();
+    // Asked on the main thread: the first call tests the collation.
+    const bool in_order =
+        workers().size() >= tuning::threads_sorting_in_advance && sorts_by_name_bytes();
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
         take_read_ahead(d, p);
         if (!p.name || p.ticket || p.read) continue;
         p.read = std::make_shared<Directory_read>();
-        p.ticket = workers().queue(
-            [&plan, name = *p.name, read = p.read] { read_in_advance(plan, name, *read); });
+        p.ticket = workers().queue([&plan, name = *p.name, read = p.read, in_order] {
+            read_in_advance(plan, name, *read, in_order);
+        });
     }
 }
 
@@ -671,7 +678,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         settings.time_type != Time_type::time_atime && !l.plan.git_ignored && !l.plan.keep_totals)
         start_reading_in_advance(
             d, l.printer->draws_trees() && !l.printer->aligns_trees()
-                   ? tuning::tree_directories_in_advance
+                   ? std::max<std::size_t>(tuning::tree_directories_in_advance, workers().size())
                    : 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker);
     if (l.printer->draws_trees()) {
         list_trees(l);

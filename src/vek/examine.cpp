@@ -802,6 +802,14 @@ void Examined_entries::examine(const Examination_plan &plan, int dir_fd, const c
     }
 }
 
+void Examined_entries::order_by_name_bytes(bool reverse) {
+    if (!probes_.empty()) return;
+    std::stable_sort(items_.begin(), items_.end(), [reverse](const Item &a, const Item &b) {
+        const int c = strcmp(a.name, b.name);
+        return reverse ? c > 0 : c < 0;
+    });
+}
+
 std::uintmax_t Directory_scan::add_examined(Examined_entries &entries, std::size_t i) {
     const Examined_entries::Item &item = entries.items_[i];
     fileinfo *f = append(table_, unexamined(item.type), item.name);

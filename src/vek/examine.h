@@ -99,6 +99,10 @@ class Examined_entries {
     // Makes the system calls PLAN asks for, relative to the directory
     // DIRNAME open on DIR_FD.
     void examine(const Examination_plan &plan, int dir_fd, const char *dirname);
+    // Puts entries that need no status (whose order no report shows) in
+    // byte order of their names, ascending or, REVERSE, descending; the
+    // main thread's sort then finds them in order.
+    void order_by_name_bytes(bool reverse);
 
   private:
     struct Item {

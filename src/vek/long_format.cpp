@@ -733,7 +733,8 @@ bool uses_line_pipeline(std::size_t n) {
            !s.print_with_color && !s.nimbe && workers().size() >= tuning::line_pipeline_threads;
 }
 
-// The long lines of a big table, formatted in jobs a wave at a time:
+// The long lines of a big table or tree, LINES, formatted in jobs a wave at
+// a time:
 //
 //   wave k+2:  gather   (workers: copy the entries' stamps)
 //   wave k+1:  convert  (main: stamps to local time, moving the clock)
@@ -743,13 +744,14 @@ bool uses_line_pipeline(std::size_t n) {
 // The four steps of four waves overlap: while the workers format wave k
 // and gather wave k+2, the main thread converts wave k+1 (localtime_r
 // takes a lock that the workers would queue on) and writes wave k-1.
+template <typename Lines>
 class Line_pipeline {
   public:
-    Line_pipeline(const Listing &l, const Line_context &context, struct timespec &current_time)
-        : t_(l.table),
+    Line_pipeline(const Lines &lines, bool relative, struct timespec &current_time)
+        : lines_(lines),
           current_time_(current_time),
-          context_(context),
-          n_(l.table.cwd_n_used),
+          relative_(relative),
+          n_(lines.size()),
           tasks_((n_ + tuning::lines_per_task - 1) / tuning::lines_per_task),
           tasks_per_wave_(2 * workers().size()),
           waves_((tasks_ + tasks_per_wave_ - 1) / tasks_per_wave_) {}
@@ -764,7 +766,7 @@ class Line_pipeline {
                 if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
             }
             // Relative stamps are reckoned from one clock: no local time.
-            if (context_.relative)
+            if (relative_)
                 hold_clock(stamps_of(wave), current_time_);
             else
                 convert(stamps_of(wave), current_time_);
@@ -822,7 +824,7 @@ class Line_pipeline {
         const std::size_t lo = k * tuning::lines_per_task;
         const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
         for (std::size_t i = lo; i < hi; i++) {
-            const fileinfo *f = t_.sorted_file[w.first + i];
+            const fileinfo *f = lines_.file(w.first + i);
             w.stamps[i].when = f->stat->stamp();
             w.stamps[i].ok = f->stat_ok;
         }
@@ -838,7 +840,7 @@ class Line_pipeline {
         w.first_clock = current_time;
         w.clock_moves.clear();
         for (std::size_t i = 0; i < w.stamps.size(); i++) {
-            Stamps::Stamp &stamp = w.stamps[i];
+            typename Stamps::Stamp &stamp = w.stamps[i];
             if (!stamp.ok) continue;
             const struct timespec when = stamp.when;
             const struct timespec before = current_time;
@@ -853,7 +855,7 @@ class Line_pipeline {
     static void hold_clock(Stamps &w, const struct timespec &current_time) {
         w.first_clock = current_time;
         w.clock_moves.clear();
-        for (Stamps::Stamp &stamp : w.stamps)
+        for (typename Stamps::Stamp &stamp : w.stamps)
             stamp.ok = false;
     }
 
@@ -870,16 +872,15 @@ class Line_pipeline {
         for (std::size_t i = lo; i < hi; i++) {
             for (; move != w.clock_moves.end() && move->first == i; ++move)
                 now = move->second;
-            const Stamps::Stamp &stamp = w.stamps[i - w.first];
-            put_long_line<Names_in_job>(out, context_, t_.sorted_file[i], now,
-                                        stamp.ok ? &stamp.tm : nullptr);
+            const typename Stamps::Stamp &stamp = w.stamps[i - w.first];
+            lines_.put(out, i, now, stamp.ok ? &stamp.tm : nullptr);
             out.put(line_end());
         }
     }
 
-    const Entry_table &t_;
+    const Lines &lines_;
     struct timespec &current_time_;
-    const Line_context context_;
+    const bool relative_;
     const std::size_t n_;
     const std::size_t tasks_;
     const std::size_t tasks_per_wave_;
@@ -1014,6 +1015,36 @@ Long_setup prepare_long_lines(const Column_widths &widths, std::size_t n, Entry 
     return u;
 }
 
+// The lines of a table, as a job writes them.
+struct Table_lines {
+    const Entry_table &t;
+    const Line_context &c;
+
+    std::size_t size() const { return t.cwd_n_used; }
+    const fileinfo *file(std::size_t i) const { return t.sorted_file[i]; }
+    void put(Text_sink &out, std::size_t i, const struct timespec &now,
+             const struct tm *when_local) const {
+        put_long_line<Names_in_job>(out, c, t.sorted_file[i], now, when_local);
+    }
+};
+
+// The lines of a tree, as a job writes them: each with the context of
+// its directory's table.
+struct Tree_lines {
+    std::span<const Tree_line> lines;
+    const Long_setup &u;
+
+    std::size_t size() const { return lines.size(); }
+    const fileinfo *file(std::size_t i) const { return lines[i].f; }
+    void put(Text_sink &out, std::size_t i, const struct timespec &now,
+             const struct tm *when_local) const {
+        const Tree_line &line = lines[i];
+        const Line_context c = u.context(line.table.id_names, line.links, git_table(line.table));
+        put_long_line<Names_in_job>(out, c, line.f, now, when_local, line.drawing,
+                                    line.drawing_width);
+    }
+};
+
 }  // namespace
 
 void print_long_lines(Listing &l) {
@@ -1023,7 +1054,8 @@ void print_long_lines(Listing &l) {
         t.keeps_git_states);
     const Line_context c = u.context(t.id_names, l.links, git_table(t));
     if (uses_line_pipeline(t.cwd_n_used)) {
-        Line_pipeline(l, c, l.current_time).run();
+        const Table_lines lines{t, c};
+        Line_pipeline<Table_lines>(lines, c.relative != nullptr, l.current_time).run();
         return;
     }
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
@@ -1038,6 +1070,11 @@ void print_long_tree_lines(Listing &l, std::span<const Tree_line> lines,
     const Long_setup u = prepare_long_lines(
         widths, lines.size(), [lines](std::size_t i) { return lines[i].f; },
         l.table.keeps_git_states);
+    if (uses_line_pipeline(lines.size())) {
+        const Tree_lines tree{lines, u};
+        Line_pipeline<Tree_lines>(tree, u.relative != nullptr, l.current_time).run();
+        return;
+    }
     for (const Tree_line &line : lines) {
         const Line_context c = u.context(line.table.id_names, line.links, git_table(line.table));
         set_normal_color();

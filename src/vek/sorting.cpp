@@ -223,6 +223,13 @@ std::uint32_t rank_of_name(const char *name) {
 }
 
 void sort_by_name_bytes(fileinfo **v, fileinfo *base, std::size_t n, bool reverse) {
+    // Names strictly in order already, as the jobs that read directories in
+    // advance put them, stay as they are: no two are equal.
+    std::size_t ordered = 1;
+    for (int c; ordered < n && (c = strcmp(base[ordered - 1].name, base[ordered].name)) != 0 &&
+                (c < 0) != reverse;)
+        ordered++;
+    if (ordered >= n) return;
     // The names take the entries' slots for the sort, as in sort_by_names.
     const char **names = reinterpret_cast<const char **>(slots_of(v));
     for (std::size_t i = 0; i < n; i++)
@@ -233,14 +240,13 @@ void sort_by_name_bytes(fileinfo **v, fileinfo *base, std::size_t n, bool revers
         v[i] = &base[entry_index_of_name(names[i])];
 }
 
-// Whether the settings' order is byte order of the names alone.
+}  // namespace
+
 bool sorts_by_name_bytes() {
     const Settings &s = settings;
     static const bool bytewise = collation_is_bytewise();
     return bytewise && s.sort_type == Sort_type::sort_name && !s.directories_first;
 }
-
-}  // namespace
 
 std::size_t sort_scratch_slots(std::size_t n) {
     const bool shared = n >= tuning::parallel_sort_threshold && workers().size() > 1;

@@ -12,6 +12,10 @@ struct fileinfo;
 // also needed when no order is asked for, because it builds the vector.
 void sort_files(Entry_table &table);
 
+// Whether the settings' order is byte order of the names alone (the
+// first call, which tests the collation, on the main thread).
+bool sorts_by_name_bytes();
+
 // The slots of scratch space sort_entries needs behind N pointers: N / 2
 // at most.
 std::size_t sort_scratch_slots(std::size_t n);

@@ -42,10 +42,12 @@ constexpr std::size_t examine_while_reading = small ? 8 : 4096;
 // worker taken and not yet listed, each of at most so many entries (a
 // bigger one is read again in its turn, its status calls shared out).
 constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
-// A tree written as it is read holds at most its levels' tables, and its
-// writing is what takes the time: a few directories read in advance keep
-// up with it, on a few workers, whose memory would otherwise outgrow the
-// tables.
+// A tree written as it is read holds at most its levels' tables; the
+// directories read in advance, at most so many entries each, add a few
+// more: at least this many, and one for each thread, so that every worker
+// reads one while the main thread writes: a directory of 500 entries took
+// a worker about 140 us to read and the main thread about 50 to write, so
+// that two in flight kept the main thread waiting.
 constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // While git runs for the git column, the directories below the one at hand
@@ -53,6 +55,12 @@ constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // gets through in the time git takes for a big work tree, and a bound on
 // the memory they hold.
 constexpr std::size_t entries_read_ahead_for_git = small ? 64 : 128 * 1024;
+// The threads from which a directory read in advance is also sorted in its
+// job, when no status is asked: a job read 500 entries in about 140 us and
+// sorted them in 30 more, which the main thread then spares; with fewer
+// workers than this they have none to spare (vek --tree of 200,000 entries
+// on three took 10 ms more processor time, and longer).
+constexpr unsigned threads_sorting_in_advance = small ? 2 : 5;
 // The descriptors reading in advance needs to spare: the workers hold a
 // directory open each.
 constexpr rlim_t descriptors_for_reading_in_advance = 256;

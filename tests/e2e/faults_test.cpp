@@ -508,6 +508,8 @@ TEST(AllocationSweeps, RecursionReadingAhead) {
     expect_every_allocation_failing(fx, "2", {"-R", "tree"}, sweep_runners());
     expect_every_allocation_failing(fx, "2", {"--json", "-R", "tree"}, sweep_runners());
     expect_every_allocation_failing(fx, "2", {"--tree", "tree"}, sweep_runners());
+    // Over 2,048 lines: the long tree's lines are formatted on the threads.
+    expect_every_allocation_failing(fx, "2", {"-ln", "--tree", "tree"}, sweep_runners());
     expect_every_allocation_failing(fx, "2", {"--zero", "--hyperlink=always", "-R", "tree"},
                                     sweep_runners());
 }

@@ -127,6 +127,8 @@ TEST(Parallel, ThreadedOutputFormsListTheSame) {
         {{"-1", "-R", "--zero", "--hyperlink=always"}},
         {{"--tree", "-F"}},
         {{"-l", "--tree", "--total-size", "-@", "--header", "--octal-permissions"}},
+        {{"-l", "--tree", "--hyperlink=always", "--full-time", "-i"}},
+        {{"-l", "--tree", "--zero", "-L", "-s"}},
         {{"-lR", "--total-size", "-S", "-@"}},
     };
     for (const auto &c : cases) {
@@ -238,7 +240,16 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
     const Result probe = run(vek_unprivileged(fx).arg("-d").arg("t"));
     if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
     const std::vector<std::vector<std::string>> option_sets = {
-        {"-lR"}, {"-R", "-F", "--color=always"}, {"-lRL"}, {"-lRa", "-i"}, {"-RC", "-s"}};
+        {"-lR"},
+        {"-R", "-F", "--color=always"},
+        {"-lRL"},
+        {"-lRa", "-i"},
+        {"-RC", "-s"},
+        // No status asked: the directories read ahead come sorted by name.
+        {"-R"},
+        {"-R1", "-r", "-a"},
+        {"--tree"},
+        {"--tree", "-r", "-F"}};
     for (const auto &options : option_sets) {
         std::vector<std::string> args = options;
         args.push_back("t");
@@ -253,12 +264,15 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
             return run(Command("/bin/sh").cwd(fx.root()).args(shell).env("VEK_THREADS", threads));
         };
         const Result off = list("1");
-        const Result on = list("4");
         const std::string what = testing::PrintToString(options);
         EXPECT_NE(std::string::npos, off.out.find("cannot open directory")) << what;
-        EXPECT_BYTES_EQ(off.out, on.out) << what;
-        EXPECT_EQ(off.status, on.status) << what;
-        EXPECT_FALSE(on.signaled) << what;
+        // On eight threads the jobs reading ahead sort too.
+        for (const char *threads : {"4", "8"}) {
+            const Result on = list(threads);
+            EXPECT_BYTES_EQ(off.out, on.out) << what << " on " << threads;
+            EXPECT_EQ(off.status, on.status) << what << " on " << threads;
+            EXPECT_FALSE(on.signaled) << what << " on " << threads;
+        }
     }
 }
 

@@ -229,6 +229,41 @@ drwxr-xr-x 2 4096 1999 |-- deep
                              });
 }
 
+// A line with a leading column is the plain line after that column: the
+// plain lines are written without the calls the columns go through, and
+// must be what those calls write. Names of every kind: quoted, escaped,
+// non-ASCII, with spaces and indicators.
+TEST(Tree, PlainLinesAreTheLinesWithColumnsLessTheColumn) {
+    Fixture fx;
+    make_tree(fx);
+    fx.file("t/a/sp ace").file("t/a/\xc3\xa9t\xc3\xa9").file("t/a/bad\xff").file("t/b/tab\tx");
+    fx.file("t/b/run", "#!/bin/sh\n", 0755).symlink("t/b/to", "run").fifo("t/b/pipe");
+    for (const char *locale : {"C", "C.UTF-8"})
+        for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{
+                 {}, {"-F"}, {"--file-type"}, {"-Q"}, {"-b"}, {"-q"}, {"-a", "-r"}, {"--zero"}}) {
+            const char end = options == std::vector<std::string>{"--zero"} ? '\0' : '\n';
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"--tree", "t"});
+            const Result plain = run(vek_in(fx).args(args).env("LC_ALL", locale));
+            args.push_back("-s");
+            const Result sized = run(vek_in(fx).args(args).env("LC_ALL", locale));
+            const std::string what = testing::PrintToString(args) + " in " + locale;
+            ASSERT_EQ(0, plain.status) << what << plain;
+            ASSERT_EQ(0, sized.status) << what << sized;
+            // Each line less its blocks, right-aligned digits and a space.
+            std::string less;
+            for (std::size_t at = 0, stop; (stop = sized.out.find(end, at)) != std::string::npos;
+                 at = stop + 1) {
+                std::size_t name = sized.out.find_first_not_of(' ', at);
+                name = sized.out.find_first_not_of("0123456789", name);
+                EXPECT_EQ(' ', sized.out[name]) << what;
+                less.append(sized.out, name + 1, stop + 1 - (name + 1));
+            }
+            EXPECT_GT(std::count(plain.out.begin(), plain.out.end(), end), 12) << what;
+            EXPECT_BYTES_EQ(plain.out, less) << what;
+        }
+}
+
 // The position record names the names only, not their branches.
 TEST(Tree, PositionsRecordTheNamesAfterTheirBranches) {
     Fixture fx;
