@@ -480,6 +480,8 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
         Worker_pool::Ticket ticket;
     };
     std::vector<Job> batch;
+    // Not put in order in the jobs: a long listing's entries all have a
+    // status, and the table sorts them by it.
     const std::size_t width = 2 * (workers().size() - 1);
     while (!next.empty() && d.entries_read_ahead < tuning::entries_read_ahead_for_git &&
            l.git->reports_pending()) {
@@ -488,8 +490,9 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
             Job &j = batch.emplace_back();
             j.name = std::move(next.back());
             j.read = std::make_shared<Directory_read>();
-            j.ticket = workers().queue(
-                [&plan = l.plan, n = j.name, read = j.read] { read_in_advance(plan, n, *read); });
+            j.ticket = workers().queue([&plan = l.plan, n = j.name, read = j.read] {
+                read_in_advance(plan, n, *read, false);
+            });
         }
         // The workers take the newest first: the main thread reads those
         // not taken yet itself, the oldest first.
@@ -497,7 +500,7 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
             const Worker_pool::Collected c = workers().collect(j.ticket);
             const bool done =
                 c.taken ? c.outcome.ok() : run_on_this_thread(1, [&](std::size_t) {
-                                               read_in_advance(l.plan, j.name, *j.read);
+                                               read_in_advance(l.plan, j.name, *j.read, false);
                                            }).ok();
             if (!done || !j.read->ok) j.read.reset();
         }
