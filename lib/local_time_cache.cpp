@@ -63,11 +63,15 @@ void set_local_seconds(std::int64_t l, struct tm *tm) {
 
 }  // namespace
 
+// A span shorter than a day touches at most two local dates: its first
+// instant's and the next.
+static_assert(Local_time_cache::span < 86400);
+
 struct Local_time_cache::Slot {
     std::int64_t index;  // of the span held; slot_count for none
     bool usable;         // converted by arithmetic
-    std::int64_t first_local;
-    struct tm first;
+    int first_second;    // of its day, at the span's first instant
+    struct tm day[2];    // the first instant's date, and the next day's
 };
 
 Local_time_cache::Local_time_cache() : slots_(new Slot[slot_count]) {
@@ -88,14 +92,17 @@ Local_time_cache::Slot *Local_time_cache::slot_for(std::int64_t index) {
     const time_t first = index * span;
     const time_t last = first + span - 1;
     struct tm end;
-    if (!localtime_r(&first, &s.first) || !localtime_r(&last, &end)) return &s;
-    s.usable = s.first.tm_sec < 60 && end.tm_sec < 60 && s.first.tm_gmtoff == end.tm_gmtoff &&
-               s.first.tm_isdst == end.tm_isdst && s.first.tm_zone && end.tm_zone &&
-               strcmp(s.first.tm_zone, end.tm_zone) == 0;
-    if (s.usable) {
-        s.first_local = local_seconds(s.first);
-        s.usable = local_seconds(end) - s.first_local == span - 1;
-    }
+    struct tm &start = s.day[0];
+    if (!localtime_r(&first, &start) || !localtime_r(&last, &end)) return &s;
+    s.usable = start.tm_sec < 60 && end.tm_sec < 60 && start.tm_gmtoff == end.tm_gmtoff &&
+               start.tm_isdst == end.tm_isdst && start.tm_zone && end.tm_zone &&
+               strcmp(start.tm_zone, end.tm_zone) == 0;
+    if (!s.usable) return &s;
+    const std::int64_t start_local = local_seconds(start);
+    s.usable = local_seconds(end) - start_local == span - 1;
+    s.first_second = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec;
+    s.day[1] = start;
+    set_local_seconds(start_local - s.first_second + 86400, &s.day[1]);
     return &s;
 }
 
@@ -104,8 +111,13 @@ struct tm *Local_time_cache::convert(time_t t, struct tm *tm) {
     const std::int64_t index = floor_div(t, span);
     const Slot *s = slot_for(index);
     if (!s->usable) return localtime_r(&t, tm);
-    *tm = s->first;
-    set_local_seconds(s->first_local + (t - index * span), tm);
+    auto second = static_cast<unsigned>(s->first_second + (t - index * span));
+    const bool next = second >= 86400;
+    if (next) second -= 86400;
+    *tm = s->day[next];
+    tm->tm_hour = static_cast<int>(second / 3600);
+    tm->tm_min = static_cast<int>(second / 60 % 60);
+    tm->tm_sec = static_cast<int>(second % 60);
     return tm;
 }
 

@@ -24,6 +24,7 @@
 #include "imaxtostr.h"
 #include "line_end.h"
 #include "listing.h"
+#include "local_time_cache.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -526,11 +527,17 @@ void catch_up(bool stat_ok, const struct timespec &when, struct timespec *now) {
         gettime(now);
 }
 
+// The stamps' local times, converted on the main thread only (localtime_r
+// takes a lock, which jobs would queue on). Kept until the process ends.
+Local_time_cache &local_times() {
+    static Local_time_cache *const cache = new Local_time_cache;
+    return *cache;
+}
+
 // F's time stamp in local time, into *WHEN_LOCAL; false when it has none
 // or it cannot be converted.
 bool local_stamp(const fileinfo *f, struct tm *when_local) {
-    const time_t when = f->stat->stamp_sec;
-    return f->stat_ok && localtime_r(&when, when_local);
+    return f->stat_ok && local_times().convert(f->stat->stamp_sec, when_local);
 }
 
 // The time stamp in the recent or the old format, or as a number of
@@ -845,7 +852,7 @@ class Line_pipeline {
             catch_up(true, when, &current_time);
             if (!timespec_equal(before, current_time))
                 w.clock_moves.emplace_back(w.first + i, current_time);
-            stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
+            stamp.ok = local_times().convert(when.tv_sec, &stamp.tm) != nullptr;
         }
     }
 
