@@ -249,6 +249,12 @@ class Line {
     Line(const Line &) = delete;
     Line &operator=(const Line &) = delete;
 
+    // "00" to "99".
+    static constexpr char digit_pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+
     // Room enough for every column but the names and the time stamp
     // several times over; a time stamp is formatted in place only when its
     // largest size fits, else the line is written out first.
@@ -256,7 +262,7 @@ class Line {
 
     std::size_t length() const { return written_ + len_; }
 
-    void put(std::string_view text) {
+    __attribute__((always_inline)) void put(std::string_view text) {
         if (size - len_ < text.size()) {
             flush();
             if (size < text.size()) {
@@ -268,13 +274,13 @@ class Line {
         memcpy(buf_ + len_, text.data(), text.size());
         len_ += text.size();
     }
-    void put(char c) {
+    __attribute__((always_inline)) void put(char c) {
         if (len_ == size) flush();
         buf_[len_++] = c;
     }
     // The display width of what was gathered and not yet written out.
     int gathered_width() const { return std::max(0, mbsnwidth(buf_, len_, 0)); }
-    void put_spaces(long n) {
+    __attribute__((always_inline)) void put_spaces(long n) {
         if (n <= 0) return;
         const auto count = static_cast<std::size_t>(n);
         if (size - len_ < count) {
@@ -300,6 +306,37 @@ class Line {
         put_spaces(static_cast<long>(width) - static_cast<long>(text.size()));
         put(text);
         put(' ');
+    }
+
+    // V's decimal digits right-aligned in WIDTH columns, and a space, made
+    // in place two digits at a time.
+    __attribute__((always_inline)) void put_decimal(std::uintmax_t v, int width) {
+        char digits[INT_BUFSIZE_BOUND];
+        char *const end = digits + sizeof digits;
+        char *p = end;
+        while (v >= 100) {
+            p -= 2;
+            memcpy(p, digit_pairs + v % 100 * 2, 2);
+            v /= 100;
+        }
+        if (v >= 10) {
+            p -= 2;
+            memcpy(p, digit_pairs + v * 2, 2);
+        } else {
+            *--p = static_cast<char>('0' + v);
+        }
+        const auto n = static_cast<std::size_t>(end - p);
+        const std::size_t pad =
+            static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+        if (pad + n + 1 > size) {
+            put_right_aligned_bytes(std::string_view(p, n), width);
+            return;
+        }
+        char *out = reserve(pad + n + 1);
+        memset(out, ' ', pad);
+        memcpy(out + pad, p, n);
+        out[pad + n] = ' ';
+        commit(pad + n + 1);
     }
 
     // Room for at least N bytes, at the end of the gathered text.
@@ -328,20 +365,20 @@ thread_local char Line::thread_buffer[Line::size];
 // The name column of an owner, group, author or context: NAME left-aligned
 // in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
 // a space.
-void format_user_or_group(Line &line, const char *name, int name_width, unsigned long id,
-                          int width) {
-    if (name) {
+void format_user_or_group(Line &line, std::string_view name, bool named, int name_width,
+                          unsigned long id, int width) {
+    if (named) {
         line.put(name);
         line.put_spaces(static_cast<long>(width) - name_width);
         line.put(' ');
     } else {
-        char buf[INT_BUFSIZE_BOUND];
-        line.put_right_aligned_bytes(umaxtostr(id, buf), width);
+        line.put_decimal(id, width);
     }
 }
 
 void format_id(Line &line, Id_column column, unsigned long id, int width) {
-    format_user_or_group(line, column.name, column.width, id, width);
+    format_user_or_group(line, column.name ? std::string_view(column.name, column.length) : "",
+                         column.name != nullptr, column.width, id, width);
 }
 
 // The four octal digits of the mode, or "?", in WIDTH columns.
@@ -362,25 +399,32 @@ void put_octal_mode(Line &line, const fileinfo *f, int width) {
 void put_mode(Line &line, const Column_widths &w, const fileinfo *f, int width) {
     char modebuf[13];
     if (f->stat_ok) {
-        strmode(f->stat->st_mode, modebuf);
+        // Entries share a few modes: each thread keeps the last string made.
+        thread_local struct {
+            mode_t mode = static_cast<mode_t>(-1);
+            char text[12];
+        } last;
+        const mode_t mode = f->stat->st_mode;
+        if (last.mode != mode) {
+            strmode(mode, last.text);
+            last.mode = mode;
+        }
+        memcpy(modebuf, last.text, 12);
     } else {
         modebuf[0] = filetype_letter[static_cast<int>(f->filetype)];
         memset(modebuf + 1, '?', 10);
         modebuf[11] = '\0';
     }
+    std::size_t len = 11;
     if (!w.any_has_acl)
-        modebuf[10] = '\0';
+        len = 10;
     else if (f->acl_type == Acl_type::ACL_T_SELINUX_ONLY)
         modebuf[10] = '.';
     else if (f->acl_type == Acl_type::ACL_T_YES)
         modebuf[10] = '+';
-    if (w.any_has_xattrs) {
-        const std::size_t at = strlen(modebuf);
-        modebuf[at] = f->stat->xattrs ? '@' : ' ';
-        modebuf[at + 1] = '\0';
-    }
-    line.put(modebuf);
-    line.put_spaces(static_cast<long>(width) - static_cast<long>(strlen(modebuf)));
+    if (w.any_has_xattrs) modebuf[len++] = f->stat->xattrs ? '@' : ' ';
+    line.put(std::string_view(modebuf, len));
+    line.put_spaces(static_cast<long>(width) - static_cast<long>(len));
     line.put(' ');
 }
 
@@ -399,8 +443,10 @@ void put_number_columns(Line &line, const Line_context &c, const fileinfo *f) {
     }
     if (s.print_octal_mode) put_octal_mode(line, f, w.octal_mode_width);
     put_mode(line, w, f, c.mode_width);
-    line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
-                                 w.nlink_width);
+    if (f->stat_ok)
+        line.put_decimal(f->stat->st_nlink, w.nlink_width);
+    else
+        line.put_right_aligned_bytes("?", w.nlink_width);
 }
 
 // Owner, group, author and context; false when none is shown.
@@ -410,13 +456,13 @@ bool put_name_columns(Line &line, const Line_context &c, const fileinfo *f) {
     const uid_t uid = f->stat->st_uid;
     const gid_t gid = f->stat->st_gid;
     // Without status there is no id to name.
-    const Id_column unknown = {"?", 1};
+    const Id_column unknown = {"?", 1, 1};
     const auto owner = [&] { return f->stat_ok ? c.id_names.user(uid) : unknown; };
     if (s.print_owner) format_id(line, owner(), uid, w.owner_width);
     if (s.print_group)
         format_id(line, f->stat_ok ? c.id_names.group(gid) : unknown, gid, w.group_width);
     if (s.print_author) format_id(line, owner(), uid, w.author_width);
-    if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
+    if (s.print_scontext) format_user_or_group(line, f->scontext, true, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
 }
 
@@ -436,6 +482,9 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         line.put(", ");
         line.put_right_aligned_bytes(umaxtostr(minor(st.st_rdev), minorbuf),
                                      w.minor_device_number_width);
+    } else if (f->stat_ok && s.file_human_output_opts == 0 && s.file_output_block_size == 1) {
+        // A count of bytes: its digits alone, as human_readable makes them.
+        line.put_decimal(static_cast<std::uintmax_t>(st.st_size), w.file_size_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
         const char *size =
