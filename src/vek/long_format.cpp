@@ -766,6 +766,25 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     if (f->stat->xattrs) put_xattr_lines(out, *f->stat->xattrs, indent);
 }
 
+// The records of the entries lie in memory in the order they were read,
+// not as they are listed: each line's would be waited for. Fetched for
+// the lines a little ahead instead, in two steps, the entry and then what
+// it points to: its status and its name. Inlined where it is called: as a
+// function of its own, having no effect, its calls would be left out.
+constexpr std::size_t prefetch_distance = 8;
+template <typename Entry>
+__attribute__((always_inline)) inline void prefetch_line(Entry entry, std::size_t i,
+                                                         std::size_t n) {
+    if (i + 2 * prefetch_distance < n) __builtin_prefetch(entry(i + 2 * prefetch_distance));
+    if (i + prefetch_distance < n) {
+        const fileinfo *f = entry(i + prefetch_distance);
+        const char *status = reinterpret_cast<const char *>(f->stat);
+        __builtin_prefetch(status);
+        __builtin_prefetch(status + sizeof *f->stat - 1);
+        __builtin_prefetch(f->name);
+    }
+}
+
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
 // by line.
 void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time,
@@ -877,8 +896,10 @@ class Line_pipeline {
         Stamps &w = stamps_of(wave);
         const std::size_t lo = k * tuning::lines_per_task;
         const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
+        const auto entry = [this, &w](std::size_t i) { return t_.sorted_file[w.first + i]; };
         for (std::size_t i = lo; i < hi; i++) {
-            const fileinfo *f = t_.sorted_file[w.first + i];
+            prefetch_line(entry, i, hi);
+            const fileinfo *f = entry(i);
             w.stamps[i].when = f->stat->stamp();
             w.stamps[i].ok = f->stat_ok;
         }
@@ -923,7 +944,9 @@ class Line_pipeline {
                                      [](std::size_t i, const auto &m) { return i < m.first; });
         struct timespec now = move == w.clock_moves.begin() ? w.first_clock : (move - 1)->second;
         Text_sink out(text);
+        const auto entry = [this](std::size_t i) { return t_.sorted_file[i]; };
         for (std::size_t i = lo; i < hi; i++) {
+            prefetch_line(entry, i, hi);
             for (; move != w.clock_moves.end() && move->first == i; ++move)
                 now = move->second;
             const Stamps::Stamp &stamp = w.stamps[i - w.first];
@@ -1082,7 +1105,9 @@ void print_long_lines(Listing &l) {
         Line_pipeline(l, c, l.current_time).run();
         return;
     }
+    const auto entry = [&t](std::size_t i) { return t.sorted_file[i]; };
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+        prefetch_line(entry, i, t.cwd_n_used);
         set_normal_color();
         print_long_format(c, t.sorted_file[i], l.current_time);
         put_counted(line_end());
