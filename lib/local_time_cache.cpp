@@ -68,7 +68,7 @@ void set_local_seconds(std::int64_t l, struct tm *tm) {
 static_assert(Local_time_cache::span < 86400);
 
 struct Local_time_cache::Slot {
-    std::int64_t index;  // of the span held; slot_count for none
+    std::int64_t index;  // of the span held (at first one of another slot)
     bool usable;         // converted by arithmetic
     int first_second;    // of its day, at the span's first instant
     struct tm day[2];    // the first instant's date, and the next day's
