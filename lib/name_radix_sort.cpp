@@ -65,7 +65,13 @@ struct Counts {
     std::size_t end[256];
     // The least and greatest byte met: the buckets outside are empty.
     std::size_t low, high;
+    // Each name's byte at the depth, moved with it: the names lie scattered
+    // in memory, and are read once, in order.
+    std::vector<unsigned char> keys;
 };
+
+// How many names ahead the counting reads are fetched.
+constexpr std::size_t prefetch_distance = 16;
 
 // Distributes the N names at V, equal in their first DEPTH bytes, by their
 // byte at DEPTH, in place; C.size receives the size of each bucket.
@@ -73,8 +79,12 @@ void distribute(const char **v, std::size_t n, std::size_t depth, Counts &c) {
     std::fill(std::begin(c.size), std::end(c.size), std::size_t{0});
     unsigned char low = 255;
     unsigned char high = 0;
+    if (c.keys.size() < n) c.keys.resize(n);
+    unsigned char *const keys = c.keys.data();
     for (std::size_t i = 0; i < n; i++) {
+        if (i + prefetch_distance < n) __builtin_prefetch(v[i + prefetch_distance] + depth);
         const unsigned char k = byte_at(v[i], depth);
+        keys[i] = k;
         c.size[k]++;
         low = std::min(low, k);
         high = std::max(high, k);
@@ -91,11 +101,13 @@ void distribute(const char **v, std::size_t n, std::size_t depth, Counts &c) {
     for (std::size_t b = low; b <= high; b++) {
         while (c.next[b] < c.end[b]) {
             const char *x = v[c.next[b]];
-            unsigned char k = byte_at(x, depth);
+            unsigned char k = keys[c.next[b]];
             while (k != b) {
-                std::swap(x, v[c.next[k]++]);
-                k = byte_at(x, depth);
+                const std::size_t to = c.next[k]++;
+                std::swap(x, v[to]);
+                std::swap(k, keys[to]);
             }
+            keys[c.next[b]] = k;
             v[c.next[b]++] = x;
         }
     }

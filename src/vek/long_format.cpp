@@ -24,6 +24,7 @@
 #include "imaxtostr.h"
 #include "line_end.h"
 #include "listing.h"
+#include "local_time_cache.h"
 #include "mbsalign.h"
 #include "mbswidth.h"
 #include "names.h"
@@ -248,6 +249,12 @@ class Line {
     Line(const Line &) = delete;
     Line &operator=(const Line &) = delete;
 
+    // "00" to "99".
+    static constexpr char digit_pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+
     // Room enough for every column but the names and the time stamp
     // several times over; a time stamp is formatted in place only when its
     // largest size fits, else the line is written out first.
@@ -255,7 +262,7 @@ class Line {
 
     std::size_t length() const { return written_ + len_; }
 
-    void put(std::string_view text) {
+    __attribute__((always_inline)) void put(std::string_view text) {
         if (size - len_ < text.size()) {
             flush();
             if (size < text.size()) {
@@ -267,13 +274,13 @@ class Line {
         memcpy(buf_ + len_, text.data(), text.size());
         len_ += text.size();
     }
-    void put(char c) {
+    __attribute__((always_inline)) void put(char c) {
         if (len_ == size) flush();
         buf_[len_++] = c;
     }
     // The display width of what was gathered and not yet written out.
     int gathered_width() const { return std::max(0, mbsnwidth(buf_, len_, 0)); }
-    void put_spaces(long n) {
+    __attribute__((always_inline)) void put_spaces(long n) {
         if (n <= 0) return;
         const auto count = static_cast<std::size_t>(n);
         if (size - len_ < count) {
@@ -299,6 +306,37 @@ class Line {
         put_spaces(static_cast<long>(width) - static_cast<long>(text.size()));
         put(text);
         put(' ');
+    }
+
+    // V's decimal digits right-aligned in WIDTH columns, and a space, made
+    // in place two digits at a time.
+    __attribute__((always_inline)) void put_decimal(std::uintmax_t v, int width) {
+        char digits[INT_BUFSIZE_BOUND];
+        char *const end = digits + sizeof digits;
+        char *p = end;
+        while (v >= 100) {
+            p -= 2;
+            memcpy(p, digit_pairs + v % 100 * 2, 2);
+            v /= 100;
+        }
+        if (v >= 10) {
+            p -= 2;
+            memcpy(p, digit_pairs + v * 2, 2);
+        } else {
+            *--p = static_cast<char>('0' + v);
+        }
+        const auto n = static_cast<std::size_t>(end - p);
+        const std::size_t pad =
+            static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) - n : 0;
+        if (pad + n + 1 > size) {
+            put_right_aligned_bytes(std::string_view(p, n), width);
+            return;
+        }
+        char *out = reserve(pad + n + 1);
+        memset(out, ' ', pad);
+        memcpy(out + pad, p, n);
+        out[pad + n] = ' ';
+        commit(pad + n + 1);
     }
 
     // Room for at least N bytes, at the end of the gathered text.
@@ -327,20 +365,20 @@ thread_local char Line::thread_buffer[Line::size];
 // The name column of an owner, group, author or context: NAME left-aligned
 // in WIDTH columns (NAME_WIDTH being its own), or else ID right-aligned, and
 // a space.
-void format_user_or_group(Line &line, const char *name, int name_width, unsigned long id,
-                          int width) {
-    if (name) {
+void format_user_or_group(Line &line, std::string_view name, bool named, int name_width,
+                          unsigned long id, int width) {
+    if (named) {
         line.put(name);
         line.put_spaces(static_cast<long>(width) - name_width);
         line.put(' ');
     } else {
-        char buf[INT_BUFSIZE_BOUND];
-        line.put_right_aligned_bytes(umaxtostr(id, buf), width);
+        line.put_decimal(id, width);
     }
 }
 
 void format_id(Line &line, Id_column column, unsigned long id, int width) {
-    format_user_or_group(line, column.name, column.width, id, width);
+    format_user_or_group(line, column.name ? std::string_view(column.name, column.length) : "",
+                         column.name != nullptr, column.width, id, width);
 }
 
 // The four octal digits of the mode, or "?", in WIDTH columns.
@@ -361,25 +399,32 @@ void put_octal_mode(Line &line, const fileinfo *f, int width) {
 void put_mode(Line &line, const Column_widths &w, const fileinfo *f, int width) {
     char modebuf[13];
     if (f->stat_ok) {
-        strmode(f->stat->st_mode, modebuf);
+        // Entries share a few modes: each thread keeps the last string made.
+        thread_local struct {
+            mode_t mode = static_cast<mode_t>(-1);
+            char text[12];
+        } last;
+        const mode_t mode = f->stat->st_mode;
+        if (last.mode != mode) {
+            strmode(mode, last.text);
+            last.mode = mode;
+        }
+        memcpy(modebuf, last.text, 12);
     } else {
         modebuf[0] = filetype_letter[static_cast<int>(f->filetype)];
         memset(modebuf + 1, '?', 10);
         modebuf[11] = '\0';
     }
+    std::size_t len = 11;
     if (!w.any_has_acl)
-        modebuf[10] = '\0';
+        len = 10;
     else if (f->acl_type == Acl_type::ACL_T_SELINUX_ONLY)
         modebuf[10] = '.';
     else if (f->acl_type == Acl_type::ACL_T_YES)
         modebuf[10] = '+';
-    if (w.any_has_xattrs) {
-        const std::size_t at = strlen(modebuf);
-        modebuf[at] = f->stat->xattrs() ? '@' : ' ';
-        modebuf[at + 1] = '\0';
-    }
-    line.put(modebuf);
-    line.put_spaces(static_cast<long>(width) - static_cast<long>(strlen(modebuf)));
+    if (w.any_has_xattrs) modebuf[len++] = f->stat->xattrs() ? '@' : ' ';
+    line.put(std::string_view(modebuf, len));
+    line.put_spaces(static_cast<long>(width) - static_cast<long>(len));
     line.put(' ');
 }
 
@@ -398,8 +443,10 @@ void put_number_columns(Line &line, const Line_context &c, const fileinfo *f) {
     }
     if (s.print_octal_mode) put_octal_mode(line, f, w.octal_mode_width);
     put_mode(line, w, f, c.mode_width);
-    line.put_right_aligned_bytes(!f->stat_ok ? "?" : umaxtostr(f->stat->st_nlink, numbuf),
-                                 w.nlink_width);
+    if (f->stat_ok)
+        line.put_decimal(f->stat->st_nlink, w.nlink_width);
+    else
+        line.put_right_aligned_bytes("?", w.nlink_width);
 }
 
 // Owner, group, author and context; false when none is shown.
@@ -409,13 +456,13 @@ bool put_name_columns(Line &line, const Line_context &c, const fileinfo *f) {
     const uid_t uid = f->stat->st_uid;
     const gid_t gid = f->stat->st_gid;
     // Without status there is no id to name.
-    const Id_column unknown = {"?", 1};
+    const Id_column unknown = {"?", 1, 1};
     const auto owner = [&] { return f->stat_ok ? c.id_names.user(uid) : unknown; };
     if (s.print_owner) format_id(line, owner(), uid, w.owner_width);
     if (s.print_group)
         format_id(line, f->stat_ok ? c.id_names.group(gid) : unknown, gid, w.group_width);
     if (s.print_author) format_id(line, owner(), uid, w.author_width);
-    if (s.print_scontext) format_user_or_group(line, f->scontext, 1, 0, w.scontext_width);
+    if (s.print_scontext) format_user_or_group(line, f->scontext, true, 1, 0, w.scontext_width);
     return s.print_owner || s.print_group || s.print_author || s.print_scontext;
 }
 
@@ -435,6 +482,9 @@ void put_size_or_device(Line &line, const Column_widths &w, const fileinfo *f) {
         line.put(", ");
         line.put_right_aligned_bytes(umaxtostr(minor(st.rdev()), minorbuf),
                                      w.minor_device_number_width);
+    } else if (f->stat_ok && s.file_human_output_opts == 0 && s.file_output_block_size == 1) {
+        // A count of bytes: its digits alone, as human_readable makes them.
+        line.put_decimal(static_cast<std::uintmax_t>(st.st_size), w.file_size_width);
     } else {
         char numbuf[LONGEST_HUMAN_READABLE + 1];
         const char *size =
@@ -526,11 +576,17 @@ void catch_up(bool stat_ok, const struct timespec &when, struct timespec *now) {
         gettime(now);
 }
 
+// The stamps' local times, converted on the main thread only (localtime_r
+// takes a lock, which jobs would queue on). Kept until the process ends.
+Local_time_cache &local_times() {
+    static Local_time_cache *const cache = new Local_time_cache;
+    return *cache;
+}
+
 // F's time stamp in local time, into *WHEN_LOCAL; false when it has none
 // or it cannot be converted.
 bool local_stamp(const fileinfo *f, struct tm *when_local) {
-    const time_t when = f->stat->stamp_sec;
-    return f->stat_ok && localtime_r(&when, when_local);
+    return f->stat_ok && local_times().convert(f->stat->stamp_sec, when_local);
 }
 
 // The time stamp in the recent or the old format, or as a number of
@@ -710,6 +766,25 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
     if (const Xattr_list *xattrs = f->stat->xattrs()) put_xattr_lines(out, *xattrs, indent);
 }
 
+// The records of the entries lie in memory in the order they were read,
+// not as they are listed: each line's would be waited for. Fetched for
+// the lines a little ahead instead, in two steps, the entry and then what
+// it points to: its status and its name. Inlined where it is called: as a
+// function of its own, having no effect, its calls would be left out.
+constexpr std::size_t prefetch_distance = 8;
+template <typename Entry>
+__attribute__((always_inline)) inline void prefetch_line(Entry entry, std::size_t i,
+                                                         std::size_t n) {
+    if (i + 2 * prefetch_distance < n) __builtin_prefetch(entry(i + 2 * prefetch_distance));
+    if (i + prefetch_distance < n) {
+        const fileinfo *f = entry(i + prefetch_distance);
+        const char *status = reinterpret_cast<const char *>(f->stat);
+        __builtin_prefetch(status);
+        __builtin_prefetch(status + sizeof *f->stat - 1);
+        __builtin_prefetch(f->name);
+    }
+}
+
 // F's line, written on the main thread as the clock CURRENT_TIME moves line
 // by line.
 void print_long_format(const Line_context &c, const fileinfo *f, struct timespec &current_time,
@@ -823,8 +898,10 @@ class Line_pipeline {
         Stamps &w = stamps_of(wave);
         const std::size_t lo = k * tuning::lines_per_task;
         const std::size_t hi = std::min(w.stamps.size(), lo + tuning::lines_per_task);
+        const auto entry = [this, &w](std::size_t i) { return lines_.file(w.first + i); };
         for (std::size_t i = lo; i < hi; i++) {
-            const fileinfo *f = lines_.file(w.first + i);
+            prefetch_line(entry, i, hi);
+            const fileinfo *f = entry(i);
             w.stamps[i].when = f->stat->stamp();
             w.stamps[i].ok = f->stat_ok;
         }
@@ -847,7 +924,7 @@ class Line_pipeline {
             catch_up(true, when, &current_time);
             if (!timespec_equal(before, current_time))
                 w.clock_moves.emplace_back(w.first + i, current_time);
-            stamp.ok = localtime_r(&when.tv_sec, &stamp.tm) != nullptr;
+            stamp.ok = local_times().convert(when.tv_sec, &stamp.tm) != nullptr;
         }
     }
 
@@ -869,7 +946,9 @@ class Line_pipeline {
                                      [](std::size_t i, const auto &m) { return i < m.first; });
         struct timespec now = move == w.clock_moves.begin() ? w.first_clock : (move - 1)->second;
         Text_sink out(text);
+        const auto entry = [this](std::size_t i) { return lines_.file(i); };
         for (std::size_t i = lo; i < hi; i++) {
+            prefetch_line(entry, i, hi);
             for (; move != w.clock_moves.end() && move->first == i; ++move)
                 now = move->second;
             const typename Stamps::Stamp &stamp = w.stamps[i - w.first];
@@ -1058,7 +1137,9 @@ void print_long_lines(Listing &l) {
         Line_pipeline<Table_lines>(lines, c.relative != nullptr, l.current_time).run();
         return;
     }
+    const auto entry = [&t](std::size_t i) { return t.sorted_file[i]; };
     for (std::size_t i = 0; i < t.cwd_n_used; i++) {
+        prefetch_line(entry, i, t.cwd_n_used);
         set_normal_color();
         print_long_format(c, t.sorted_file[i], l.current_time);
         put_counted(line_end());

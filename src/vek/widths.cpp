@@ -33,7 +33,7 @@ int name_or_id_width(const char *name, std::uintmax_t id) {
 template <typename Id, typename Name_of>
 Id_column id_column(Id id, Name_of name_of) {
     const char *name = settings.numeric_ids ? nullptr : name_of(id);
-    return {name, name_or_id_width(name, id)};
+    return {name, name_or_id_width(name, id), name ? strlen(name) : 0};
 }
 
 // Inserts the column of ID in order into COLUMNS unless it is there.

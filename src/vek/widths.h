@@ -37,6 +37,7 @@ int human_text_width(const char *text, int opts);
 struct Id_column {
     const char *name;
     int width;
+    std::size_t length;  // of NAME, in bytes
 };
 
 // The owner and group columns of the ids of a table's entries: looked up
