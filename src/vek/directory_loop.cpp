@@ -681,7 +681,7 @@ void list_pending_dirs(Listing &l, bool cmdline_printed, int n_files) {
         settings.time_type != Time_type::time_atime && !l.plan.git_ignored && !l.plan.keep_totals)
         start_reading_in_advance(
             d, l.printer->draws_trees() && !l.printer->aligns_trees()
-                   ? std::max<std::size_t>(tuning::tree_directories_in_advance, workers().size())
+                   ? tuning::tree_directories_in_advance
                    : 2 * (workers().size() - 1) * tuning::directories_in_advance_per_worker);
     if (l.printer->draws_trees()) {
         list_trees(l);

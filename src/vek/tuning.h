@@ -42,12 +42,12 @@ constexpr std::size_t examine_while_reading = small ? 8 : 4096;
 // worker taken and not yet listed, each of at most so many entries (a
 // bigger one is read again in its turn, its status calls shared out).
 constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
-// A tree written as it is read holds at most its levels' tables; the
-// directories read in advance, at most so many entries each, add a few
-// more: at least this many, and one for each thread, so that every worker
-// reads one while the main thread writes: a directory of 500 entries took
-// a worker about 140 us to read and the main thread about 50 to write, so
-// that two in flight kept the main thread waiting.
+// A tree written as it is read holds at most its levels' tables, and its
+// writing is what takes the time: a few directories read in advance keep
+// up with it, on a few workers, whose memory would otherwise outgrow the
+// tables (vek --tree on 15 processors, a tree of 1,000,000 files against
+// one of 10,000 of the same width: x1.18 with three, x1.28 with four, x1.6
+// with one a thread; tree200k took 44, 33 and 33 ms).
 constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // While git runs for the git column, the directories below the one at hand
