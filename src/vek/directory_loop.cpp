@@ -256,19 +256,19 @@ class Entry_reader {
     std::size_t at_ = 0;
 };
 
-// Reads the entries of DIR into TABLE; returns their total allocated size
-// in 512-byte blocks.  Unsorted one-per-line listings write each entry as
-// it is read; other listings examine the entries when they are all read,
-// and before a reading error is reported, so that every report comes in
-// the order of the entries.
+// Reads the entries of DIR, DEPTH levels below its operand, into TABLE;
+// returns their total allocated size in 512-byte blocks.  Unsorted
+// one-per-line listings write each entry as it is read; other listings
+// examine the entries when they are all read, and before a reading error
+// is reported, so that every report comes in the order of the entries.
 std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const char *name,
-                              bool command_line_arg) {
+                              bool command_line_arg, std::size_t depth) {
     std::uintmax_t total_blocks = 0;
     // The git column is looked up for the table as a whole.
     const bool streaming = streams_entries(*l.printer) && !l.plan.git_state;
     const bool bare_names = streaming && l.printer->shows_bare_names();
     const int fd = dirfd(dirp);
-    Directory_scan scan(table, l.plan, fd, name, false);
+    Directory_scan scan(table, l.plan, fd, name, false, depth);
     // Streamed entries are written a batch at a time, and an entry whose
     // status is asked for is a batch of its own, so that its reports come
     // after the entries before it and before those after it.
@@ -279,9 +279,10 @@ std::uintmax_t read_directory(Listing &l, Entry_table &table, DIR *dirp, const c
         clear_files(table);
     };
     Entry_reader reader(fd);
+    const std::string dirname = l.plan.git_ignored ? name : "";
     while (true) {
         const linux_dirent64 *next = reader.next_listed();
-        if (next && l.plan.git_ignored && git_ignored(l, name, next->d_name)) continue;
+        if (next && l.plan.git_ignored && git_ignored(l, dirname, next->d_name)) continue;
         if (next) {
             const Filetype type = type_of_dirent(next->d_type);
             if (!streaming) {
@@ -374,6 +375,7 @@ void take_read_ahead(Directory_stack &d, pending &p) {
     if (it == d.read_ahead.end()) return;
     p.read = std::move(it->second);
     d.read_ahead.erase(it);
+    d.entries_read_ahead -= p.read->entries.size();
 }
 
 // Offers the workers the next directories to be listed that are not yet
@@ -434,13 +436,13 @@ DIR *open_directory(Directory_stack &d, const char *name) {
     return dirp;
 }
 
-// Takes the entries of the directory NAME read in advance into TABLE, as
-// read_directory would have; returns their total allocated size in 512-byte
-// blocks.
+// Takes the entries of the directory NAME, DEPTH levels below its operand,
+// read in advance into TABLE, as read_directory would have; returns their
+// total allocated size in 512-byte blocks.
 std::uintmax_t take_read_in_advance(Listing &l, Entry_table &table, Directory_read &read,
-                                    const char *name) {
+                                    const char *name, std::size_t depth) {
     std::uintmax_t total_blocks = 0;
-    Directory_scan scan(table, l.plan, -1, name, false);
+    Directory_scan scan(table, l.plan, -1, name, false, depth);
     for (std::size_t i = 0; i < read.entries.size(); i++) {
         total_blocks += scan.add_examined(read.entries, i);
         process_signals();
@@ -457,13 +459,13 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
     // On one thread git's report is read in its turn, and git has the
     // processor to itself meanwhile.
     if (workers().size() < 2 || !l.git->reports_pending()) return;
-    // A stack of the directories to read, the next to be listed on top.
+    // A stack of the directories to read, the next to be listed on top:
+    // those of NAME in the listing's order; those found below them, which
+    // no job sorts, in byte order of their names.
     std::vector<std::string> next;
-    const auto push_below = [&next](const char *dir, std::vector<const char *> &names) {
-        std::sort(names.begin(), names.end(),
-                  [](const char *a, const char *b) { return strcmp(a, b) > 0; });
-        for (const char *n : names) {
-            char *full = file_name_concat(dir, n, nullptr);
+    const auto push_below = [&next](const char *dir, const std::vector<const char *> &names) {
+        for (auto n = names.rbegin(); n != names.rend(); ++n) {
+            char *full = file_name_concat(dir, *n, nullptr);
             next.emplace_back(full);
             free(full);
         }
@@ -513,6 +515,8 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
             names.clear();
             for (std::size_t i = 0; i < e.size(); i++)
                 if (e.type(i) == directory && !dot_or_dotdot(e.name(i))) names.push_back(e.name(i));
+            std::sort(names.begin(), names.end(),
+                      [](const char *a, const char *b) { return strcmp(a, b) < 0; });
             push_below(j->name.c_str(), names);
             d.entries_read_ahead += e.size();
             d.read_ahead.emplace(std::move(j->name), std::move(j->read));
@@ -543,8 +547,8 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
 
     clear_files(table);
     const std::uintmax_t total_blocks =
-        read ? take_read_in_advance(l, table, *read, name)
-             : read_directory(l, table, dir.get(), name, command_line_arg);
+        read ? take_read_in_advance(l, table, *read, name, depth)
+             : read_directory(l, table, dir.get(), name, command_line_arg, depth);
     if (dir.get() && dir.close() != 0)
         file_failure(command_line_arg, translate("closing directory %s"), name);
 
@@ -641,9 +645,9 @@ bool read_listed_directory(Listing &l, pending &p, Entry_table &table) {
                : enter_directory(d, dir.get(), name, p.command_line_arg)))
         return false;
     if (read)
-        take_read_in_advance(l, table, *read, name);
+        take_read_in_advance(l, table, *read, name, p.depth);
     else
-        read_directory(l, table, dir.get(), name, p.command_line_arg);
+        read_directory(l, table, dir.get(), name, p.command_line_arg, p.depth);
     if (dir.get() && dir.close() != 0)
         file_failure(p.command_line_arg, translate("closing directory %s"), name);
     sort_files(table);

@@ -413,27 +413,31 @@ file_status *keep_status(Entry_table &table, const struct stat &st) {
     return c;
 }
 
-// Whether recursion lists the directory where PROBLEM was met, and so
-// reports it itself: every name on the way there is one the listing
-// shows and descends into.
-bool listed_by_recursion(const Total_problem &problem) {
+// Whether recursion lists the directory where PROBLEM was met, below a
+// directory DEPTH levels below its operand, and so reports it itself:
+// every name on the way there is one the listing shows and descends into,
+// within the depth a tree is drawn to.
+bool listed_by_recursion(const Total_problem &problem, std::size_t depth) {
     if (!settings.recursive || settings.immediate_dirs) return false;
     std::string below = problem.path.substr(problem.below);
+    std::size_t levels = 0;
     char *rest;
     for (char *name = strtok_r(below.data(), "/", &rest); name;
-         name = strtok_r(nullptr, "/", &rest))
+         name = strtok_r(nullptr, "/", &rest), levels++)
         if (file_ignored(name) || (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))))
             return false;
-    return true;
+    // A directory that cannot be opened or read is met when it is to be
+    // listed; an entry that cannot be examined, when its directory is.
+    return lists_entries_at(depth + levels - (problem.kind == Total_problem::cannot_access));
 }
 
 // Reports what could not be examined below a directory whose total WALK
 // found, as the listing of each would have, unless recursion lists that
 // place and reports it then; keeps the totals found, for later listings,
-// ST being the directory's status.
-void report_walk(const Total_walk &walk, const struct stat &st) {
+// ST being the directory's status, DEPTH that of the directory listed.
+void report_walk(const Total_walk &walk, const struct stat &st, std::size_t depth) {
     for (const Total_problem &problem : walk.problems) {
-        if (listed_by_recursion(problem)) continue;
+        if (listed_by_recursion(problem, depth)) continue;
         errno = problem.err;
         const char *message =
             problem.kind == Total_problem::cannot_open     ? "cannot open directory %s"
@@ -472,7 +476,7 @@ Status_times *times_slot(Entry_table &table, const fileinfo *f) {
 // *BLOCKS. False when the status could not be fetched.
 bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
                   Status_times *times, Probe &p, Joined_name &joined, bool command_line_arg,
-                  std::uintmax_t *blocks) {
+                  std::size_t depth, std::uintmax_t *blocks) {
     if (p.status_errno) {
         if (times) times->status_errno = p.status_errno;
         errno = p.status_errno;
@@ -495,7 +499,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
     }
 
     if (p.walk) {
-        report_walk(*p.walk, p.st);
+        report_walk(*p.walk, p.st, depth);
         delete p.walk;
         p.walk = nullptr;
     }
@@ -595,9 +599,11 @@ fileinfo unexamined(Filetype type) {
 // Takes what P found into the entry F of TABLE, found in DIRNAME; false
 // when its status could not be fetched.
 bool take_in_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f, Probe &p,
-                   const char *dirname, bool command_line_arg, std::uintmax_t *blocks) {
+                   const char *dirname, bool command_line_arg, std::size_t depth,
+                   std::uintmax_t *blocks) {
     Joined_name joined(dirname, f->name);
-    return finish_entry(table, plan, f, times_slot(table, f), p, joined, command_line_arg, blocks);
+    return finish_entry(table, plan, f, times_slot(table, f), p, joined, command_line_arg, depth,
+                        blocks);
 }
 
 // The task probing the N entries NAMES[I] of DIRNAME into PROBES[I],
@@ -648,12 +654,13 @@ struct Examination {
 };
 
 Directory_scan::Directory_scan(Entry_table &table, const Examination_plan &plan, int dir_fd,
-                               const char *dirname, bool command_line_arg)
+                               const char *dirname, bool command_line_arg, std::size_t depth)
     : table_(table),
       plan_(plan),
       dir_fd_(dir_fd),
       dirname_(dirname),
-      command_line_arg_(command_line_arg) {}
+      command_line_arg_(command_line_arg),
+      depth_(depth) {}
 
 bool Directory_scan::waits() {
     if (!waits_known_) {
@@ -715,7 +722,7 @@ void Directory_scan::send_to_workers() {
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
     for (std::size_t i = 0; i < n; i++) {
         fileinfo *f = &table_.cwd_file[indexes[i]];
-        if (take_in_entry(table_, plan_, f, probes[i], dirname_.c_str(), command_line_arg_,
+        if (take_in_entry(table_, plan_, f, probes[i], dirname_.c_str(), command_line_arg_, depth_,
                           &blocks_))
             continue;
         if (command_line_arg_) {
@@ -815,7 +822,7 @@ std::uintmax_t Directory_scan::add_examined(Examined_entries &entries, std::size
     fileinfo *f = append(table_, unexamined(item.type), item.name);
     std::uintmax_t blocks = 0;
     if (item.probe &&
-        !take_in_entry(table_, plan_, f, *item.probe, dirname_.c_str(), false, &blocks))
+        !take_in_entry(table_, plan_, f, *item.probe, dirname_.c_str(), false, depth_, &blocks))
         widen_columns_for_unknown(table_.widths);
     return blocks;
 }

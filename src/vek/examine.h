@@ -28,9 +28,10 @@ class Examined_entries;
 // waits for the calls in flight.
 class Directory_scan {
   public:
-    // DIRNAME ("" for the command line) is open on DIR_FD (-1 for none).
+    // DIRNAME ("" for the command line) is open on DIR_FD (-1 for none),
+    // DEPTH levels below its operand.
     Directory_scan(Entry_table &table, const Examination_plan &plan, int dir_fd,
-                   const char *dirname, bool command_line_arg);
+                   const char *dirname, bool command_line_arg, std::size_t depth = 0);
     ~Directory_scan();
     Directory_scan(const Directory_scan &) = delete;
     Directory_scan &operator=(const Directory_scan &) = delete;
@@ -69,6 +70,7 @@ class Directory_scan {
     const int dir_fd_;
     const std::string dirname_;
     const bool command_line_arg_;
+    const std::size_t depth_;
     std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
     std::unique_ptr<Examination> in_flight_;
     // The part finish() examines, kept for the next call.

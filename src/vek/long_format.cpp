@@ -771,7 +771,7 @@ void put_long_line(Text_sink &out, const Line_context &c, const fileinfo *f,
 // the lines a little ahead instead, in two steps, the entry and then what
 // it points to: its status and its name. Inlined where it is called: as a
 // function of its own, having no effect, its calls would be left out.
-constexpr std::size_t prefetch_distance = 8;
+constexpr std::size_t prefetch_distance = tuning::prefetch_step;
 template <typename Entry>
 __attribute__((always_inline)) inline void prefetch_line(Entry entry, std::size_t i,
                                                          std::size_t n) {
@@ -1053,13 +1053,16 @@ struct Long_setup {
     int mode_width = 0;
     int stamp_width = 0;
     int git_width = 2;
+    // The width of a stamp shown as seconds, found on the main thread: a
+    // tree's jobs make their lines' contexts from this setup.
+    int time_width = 0;
     // On the heap: the listing runs in a small stack.
     std::unique_ptr<Relative_times> relative;
     struct timespec now = {};
 
     Line_context context(const Id_names &ids, const Link_directory &links,
                          const Entry_table *git) const {
-        return {w,          ids,         time_width(),   links, git,
+        return {w,          ids,         time_width,     links, git,
                 mode_width, stamp_width, relative.get(), now,   git_width};
     }
 };
@@ -1072,6 +1075,7 @@ Long_setup prepare_long_lines(const Column_widths &widths, std::size_t n, Entry 
     Long_setup u;
     u.w = widths;
     u.mode_width = 10 + widths.any_has_acl + widths.any_has_xattrs;
+    u.time_width = time_width();
     if (s.relative_times) {
         u.relative = std::make_unique<Relative_times>();
         gettime(&u.now);
@@ -1088,7 +1092,7 @@ Long_setup prepare_long_lines(const Column_widths &widths, std::size_t n, Entry 
     if (s.print_header) {
         int time_column_width = 0;
         put_header(header_columns(u.w, &u.mode_width, &u.stamp_width, &time_column_width,
-                                  s.relative_times ? u.stamp_width : time_width(),
+                                  s.relative_times ? u.stamp_width : u.time_width,
                                   git ? &u.git_width : nullptr));
     }
     return u;

@@ -105,6 +105,7 @@ void widen_columns_for_unknown(Column_widths &w) {
 
 void widen_to(Column_widths &w, const Column_widths &other) {
     w.any_has_acl |= other.any_has_acl;
+    w.any_has_xattrs |= other.any_has_xattrs;
     for (int Column_widths::*column :
          {&Column_widths::inode_number_width, &Column_widths::block_size_width,
           &Column_widths::nlink_width, &Column_widths::owner_width, &Column_widths::group_width,

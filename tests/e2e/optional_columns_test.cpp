@@ -364,6 +364,22 @@ permissions links size modified     name
     expect_cases(vek_in(fx), cases);
 }
 
+// A long tree keeps the marker column over the whole tree. (The operand's
+// size is its file system's, so only the entries' modes are compared.)
+TEST(Xattrs, TreesMarkTheEntriesThatHaveThem) {
+    Fixture fx;
+    if (!attribute_files(fx)) GTEST_SKIP() << "the file system refuses user attributes";
+    const Result r = run(vek_in(fx).args({"-log", "-@", "--tree", "x"}));
+    EXPECT_EQ(0, r.status) << r;
+    std::vector<std::string> modes;
+    for (std::size_t at = r.out.find('\n'); at + 1 < r.out.size(); at = r.out.find('\n', at + 1))
+        if (r.out[at + 1] == '-') modes.push_back(r.out.substr(at + 1, 12));
+    EXPECT_EQ(
+        (std::vector<std::string>{"-rw-r--r--@ ", "-rw-r--r--  ", "-rw-r--r--@ ", "-rw-r--r--@ "}),
+        modes)
+        << r.out;
+}
+
 TEST(Xattrs, JsonListsThemAlways) {
     Fixture fx;
     if (!attribute_files(fx)) GTEST_SKIP() << "the file system refuses user attributes";
@@ -533,6 +549,22 @@ TEST(TotalSize, OnceForEveryDirectoryUnderRecursion) {
     ASSERT_EQ(4u, shown.size()) << r.out;
     for (const auto &[path, total] : shown)
         EXPECT_EQ(du_of(fx, path), total) << path;
+}
+
+// A tree drawn to a depth does not open what lies below it: there the walk
+// reports what it could not read (status 1), once; within the depth the
+// tree itself does (status 2), once.
+TEST(TotalSize, TreesReportOnceWhatTheirDepthLeavesUnlisted) {
+    Fixture fx;
+    fx.file("t/d/lock/x").dir("t/d/lock", 0);
+    const std::string message =
+        unprivileged_name() + ": cannot open directory t/d/lock: Permission denied\n";
+    for (const auto &[depth, status] :
+         {std::pair{"--tree=1", 1}, {"--tree=2", 1}, {"--tree=3", 2}, {"--tree", 2}}) {
+        const Result r = run(vek_unprivileged(fx).args({depth, "-s", "--total-size", "t"}));
+        EXPECT_EQ(status, r.status) << depth << ": " << r;
+        EXPECT_BYTES_EQ(message, r.err) << depth;
+    }
 }
 
 // The walk goes down a deep tree within a small stack, on the main thread
