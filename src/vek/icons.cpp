@@ -202,10 +202,6 @@ bool has_icon(indicator_no slot) {
     return nonempty(&icon_table[slot]);
 }
 
-const bin_str *icon_of(const fileinfo *f) {
-    return find_icon(f).text;
-}
-
 std::size_t icon_columns(const fileinfo *f) {
     return settings.print_icons ? find_icon(f).columns : 0;
 }

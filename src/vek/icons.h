@@ -25,8 +25,6 @@ bool has_icon(indicator_no slot);
 // Chooses F's icon once it is examined, while its status is at hand, and
 // keeps the choice in F.
 void choose_icon(fileinfo *f);
-// The text of F's icon, or null for none (any thread, once started).
-const bin_str *icon_of(const fileinfo *f);
 // Writes F's icon and a space to OUT, when icons are on and F has one;
 // returns the columns written.
 std::size_t put_icon(Text_sink &out, const fileinfo *f);

@@ -194,9 +194,6 @@ class Object_text {
         memcpy(at_, piece, n);
         at_ += n;
     }
-    void append(const char *piece, const char *end) {
-        append(piece, static_cast<std::size_t>(end - piece));
-    }
     // Room for N more characters, to be written at the pointer returned;
     // commit() then takes them up to the pointer it is given.
     char *reserve(std::size_t n) {
@@ -204,8 +201,6 @@ class Object_text {
         return at_;
     }
     void commit(char *end) { at_ = end; }
-    // The last character appended; there is one.
-    char back() const { return at_[-1]; }
     std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
     std::string_view written() const { return {text_.data(), size()}; }
     void clear() { at_ = text_.data(); }

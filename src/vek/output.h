@@ -20,9 +20,6 @@ extern std::size_t nimbe_pos;
 // standard error a line buffer.
 void init_output();
 
-// Copies into the stream's buffer when it has room, as putc does; the
-// stream's own code handles a full buffer, a line-buffered terminal (whose
-// write end never lies past its write pointer) and errors.
 // The first write to fail ends the run: "write error", status 2.
 [[noreturn]] void stop_after_write_error();
 

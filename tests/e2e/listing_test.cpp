@@ -118,6 +118,8 @@ TEST(Directories, UnopenableOnesAreSeriousAndTheRunGoesOn) {
                      // The newline after the files is written before the directory is tried.
                      {{"f", "top/closed"}, "f\n\n", closed, 2},
                      {{"-R", "top"}, "top:\na\nclosed\nz\n\ntop/a:\nx\n", closed, 2},
+                     // A tree shows it and goes on.
+                     {{"--tree", "top"}, "top\n|-- a\n|   `-- x\n|-- closed\n`-- z\n", closed, 2},
                  });
 }
 

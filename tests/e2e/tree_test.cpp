@@ -309,17 +309,6 @@ TEST(Tree, LinksAreEnteredUnderDereferenceAndLoopsAreShownNotEntered) {
                  });
 }
 
-TEST(Tree, AnUnreadableDirectoryIsShownReportedAndTheTreeGoesOn) {
-    Fixture fx;
-    fx.file("f").file("top/a/x").dir("top/closed", 0).file("top/z");
-    const Result probe = run(vek_unprivileged(fx).arg("f"));
-    if (probe.status != 0) GTEST_SKIP() << "cannot run as nobody: " << probe;
-    const std::string closed = std::string(geteuid() == 0 ? program("vek") : "vek") +
-                               ": cannot open directory top/closed: Permission denied\n";
-    expect_case(vek_unprivileged(fx),
-                {{"--tree", "top"}, "top\n|-- a\n|   `-- x\n|-- closed\n`-- z\n", closed, 2});
-}
-
 // A link covers the name alone, and names the entry through its directory.
 TEST(Tree, HyperlinksNameEachEntryThroughItsDirectory) {
     Fixture fx;
