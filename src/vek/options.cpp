@@ -134,13 +134,15 @@ bool parse_count(const char *text, std::size_t *result) {
     return true;
 }
 
-// --tree's DEPTH: plain decimal digits, not 0; false otherwise.
-bool parse_depth(const char *text, std::size_t *result) {
+// Plain decimal digits from 1 to MAX: no sign, space, base prefix or
+// trailing text; false otherwise, without reading past the first digit
+// that takes the value over MAX.
+bool parse_positive_decimal(const char *text, std::size_t max, std::size_t *result) {
     std::size_t value = 0;
     for (const char *p = text; *p; p++) {
         if (*p < '0' || '9' < *p) return false;
         const auto digit = static_cast<std::size_t>(*p - '0');
-        if (value > (SIZE_MAX - digit) / 10) return false;
+        if (digit > max || value > (max - digit) / 10) return false;
         value = value * 10 + digit;
     }
     if (value == 0) return false;
@@ -148,19 +150,18 @@ bool parse_depth(const char *text, std::size_t *result) {
     return true;
 }
 
+// --tree's DEPTH, not 0.
+bool parse_depth(const char *text, std::size_t *result) {
+    return parse_positive_decimal(text, SIZE_MAX, result);
+}
+
 using tuning::max_threads;
 using tuning::threads_worth_starting;
 
-// VEK_THREADS as plain decimal digits, 1 to max_threads: no sign, space,
-// base prefix or trailing text; false otherwise.
+// VEK_THREADS, 1 to max_threads.
 bool parse_threads(const char *text, unsigned *result) {
-    std::size_t value = 0;
-    for (const char *p = text; *p; p++) {
-        if (*p < '0' || '9' < *p) return false;
-        value = value * 10 + static_cast<std::size_t>(*p - '0');
-        if (value > max_threads) return false;
-    }
-    if (value == 0) return false;
+    std::size_t value;
+    if (!parse_positive_decimal(text, max_threads, &value)) return false;
     *result = static_cast<unsigned>(value);
     return true;
 }

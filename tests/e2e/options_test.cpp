@@ -486,6 +486,7 @@ TEST(OptionEnvironment, ThreadsVariable) {
         {" 4", false},
         {"0x8", false},
         {"0x10", false},
+        {"1024", true},
         {"1025", false},
         {"99999999999999999999", false},
         {"00000000000000000000000000004", true},
