@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "civil_date.h"
+
 namespace vek {
 
 namespace {
@@ -13,21 +15,6 @@ constexpr std::size_t slot_count = 2048;
 // Instants beyond this distance from 1970 are converted directly: their
 // years might not fit the broken-down time, which localtime_r reports.
 constexpr std::int64_t far = std::int64_t{1} << 40;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return q * b > a ? q - 1 : q;
-}
-
-// Days from 1970-01-01 to the proleptic Gregorian date Y-M-D (M from 1).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = floor_div(y, 400);
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 // The seconds of TM's local date and time counted from 1970-01-01 00:00.
 std::int64_t local_seconds(const struct tm &tm) {
@@ -44,21 +31,13 @@ void set_local_seconds(std::int64_t l, struct tm *tm) {
     tm->tm_hour = secs / 3600;
     tm->tm_min = secs / 60 % 60;
     tm->tm_sec = secs % 60;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = floor_div(z, 146097);
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-    tm->tm_year = static_cast<int>(y - 1900);
-    tm->tm_mon = static_cast<int>(m - 1);
-    tm->tm_mday = static_cast<int>(d);
+    const Civil_date date = civil_from_days(days);
+    tm->tm_year = static_cast<int>(date.year - 1900);
+    tm->tm_mon = static_cast<int>(date.month - 1);
+    tm->tm_mday = static_cast<int>(date.day);
     // 1970-01-01 was a Thursday.
     tm->tm_wday = static_cast<int>(days - floor_div(days + 4, 7) * 7 + 4);
-    tm->tm_yday = static_cast<int>(days - days_from_civil(y, 1, 1));
+    tm->tm_yday = static_cast<int>(days - days_from_civil(date.year, 1, 1));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basename.h"
+#include "civil_date.h"
 #include "filemode.h"
 #include "idcache.h"
 #include "line_end.h"
@@ -491,15 +492,8 @@ class Object_writer {
             rest += 86400;
             days--;
         }
-        const std::int64_t z = days + 719468;
-        const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const std::int64_t doe = z - era * 146097;
-        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const std::int64_t mp = (5 * doy + 2) / 153;
-        const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-        const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-        const std::int64_t year = yoe + era * 400 + (month <= 2);
+        const Civil_date date = civil_from_days(days);
+        const std::int64_t year = date.year;
         // Filled in from the right.
         char text[sizeof second.text];
         char *const end = text + sizeof text;
@@ -521,9 +515,9 @@ class Object_writer {
         *--p = ':';
         pair(rest / 3600);
         *--p = 'T';
-        pair(day);
+        pair(date.day);
         *--p = '-';
-        pair(month);
+        pair(date.month);
         *--p = '-';
         digits(static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
         if (year < 0) *--p = '-';
