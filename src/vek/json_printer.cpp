@@ -12,6 +12,7 @@
 
 #include "basename.h"
 #include "civil_date.h"
+#include "digit_pairs.h"
 #include "filemode.h"
 #include "idcache.h"
 #include "line_end.h"
@@ -63,12 +64,6 @@ struct Plain_bytes {
     }
 };
 constexpr Plain_bytes plain_bytes;
-
-// "00" to "99".
-constexpr char two_digits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 const char *type_of_mode(mode_t mode) {
     switch (mode & S_IFMT) {
@@ -469,7 +464,7 @@ class Object_writer {
         p[9] = static_cast<char>('0' + nsec % 10);
         nsec /= 10;
         for (int i = 7; i > 0; i -= 2, nsec /= 100)
-            memcpy(p + i, two_digits + 2 * (nsec % 100), 2);
+            memcpy(p + i, digit_pairs + 2 * (nsec % 100), 2);
         p[10] = 'Z';
         p[11] = '"';
         object.commit(p + 12);
@@ -507,7 +502,7 @@ class Object_writer {
         // Each of these is two digits.
         const auto pair = [&p](std::int64_t n) {
             p -= 2;
-            memcpy(p, two_digits + 2 * n, 2);
+            memcpy(p, digit_pairs + 2 * n, 2);
         };
         pair(rest % 60);
         *--p = ':';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "colour.h"
+#include "digit_pairs.h"
 #include "entry_table.h"
 #include "filemode.h"
 #include "gettime.h"
@@ -248,12 +249,6 @@ class Line {
     explicit Line(Text_sink &out) : out_(out) {}
     Line(const Line &) = delete;
     Line &operator=(const Line &) = delete;
-
-    // "00" to "99".
-    static constexpr char digit_pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
 
     // Room enough for every column but the names and the time stamp
     // several times over; a time stamp is formatted in place only when its

@@ -1,0 +1,13 @@
+// The decimal text of 0 to 99, two bytes each, for writing numbers two
+// digits at a time.
+#pragma once
+
+namespace vek {
+
+// "00" to "99": the text of N at digit_pairs + 2 * N.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace vek
