@@ -113,6 +113,10 @@ const char *locale_charset() {
     return *codeset ? codeset : "ASCII";
 }
 
+bool locale_charset_is_utf8() {
+    return strcmp(locale_charset(), "UTF-8") == 0;
+}
+
 void locale_charset_reset_for_testing() {
     const char *cp = charset_aliases;
     if (cp && *cp) free(const_cast<char *>(cp));

@@ -11,6 +11,9 @@ namespace vek {
 // string belongs to this module or to the system library.
 const char *locale_charset();
 
+// Whether locale_charset() is "UTF-8": the locale can show any character.
+bool locale_charset_is_utf8();
+
 // For tests only: forgets the alias list, so that the next locale_charset
 // reads the alias file again.  Invalidates earlier results that came from it.
 void locale_charset_reset_for_testing();

@@ -1,7 +1,6 @@
 #include "icons.h"
 
 #include <error.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 
 #include "colour.h"
 #include "entry_table.h"
+#include "localcharset.h"
 #include "mbswidth.h"
 #include "output.h"
 #include "quotearg.h"
@@ -162,7 +162,7 @@ bool nonempty(const bin_str *s) {
 void start_icons(Settings &s) {
     if (!s.print_icons) return;
     // Every icon is a character the locale's charset may not have.
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    if (!locale_charset_is_utf8()) {
         s.print_icons = false;
         return;
     }

@@ -1,8 +1,5 @@
 #include "tree.h"
 
-#include <langinfo.h>
-
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -16,6 +13,7 @@
 #include "git_column.h"
 #include "hyperlink.h"
 #include "listing.h"
+#include "localcharset.h"
 #include "output.h"
 #include "printer.h"
 #include "settings.h"
@@ -37,7 +35,7 @@ constexpr std::size_t branch_width = 4;
 const Branches &branches() {
     static const Branches utf8{"├── ", "└── ", "│   ", "    "};
     static const Branches ascii{"|-- ", "`-- ", "|   ", "    "};
-    return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? utf8 : ascii;
+    return locale_charset_is_utf8() ? utf8 : ascii;
 }
 
 // A directory whose entries are being drawn.

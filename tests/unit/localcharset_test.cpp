@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_locale.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +156,30 @@ TEST_F(LocaleCharset, AliasFileThatIsNotARegularFileCountsAsEmpty) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << c.what << ": status " << status;
     }
+}
+
+// Only a charset that is exactly "UTF-8", after the aliases, counts.
+TEST_F(LocaleCharset, UTF8IsTheCharsetSoNamed) {
+    const struct {
+        const char *locale;
+        bool utf8;
+    } cases[] = {{"C", false},
+                 {"C.UTF-8", true},
+                 {"de_DE.UTF-8", true},
+                 {"fr_FR.ISO-8859-1", false},
+                 {"ja_JP.EUC-JP", false},
+                 {"zh_CN.GB18030", false}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(entered_locale(c.locale));
+        EXPECT_EQ(locale_charset_is_utf8(), c.utf8) << c.locale;
+    }
+    write_aliases("* utf-8\n");
+    EXPECT_EQ(reread(), "utf-8");
+    EXPECT_FALSE(locale_charset_is_utf8());
+    setlocale(LC_ALL, "C");
+    write_aliases("ANSI_X3.4-1968 UTF-8\n");
+    EXPECT_EQ(reread(), "UTF-8");
+    EXPECT_TRUE(locale_charset_is_utf8());
 }
 
 TEST_F(LocaleCharset, AliasFileIsReadOnce) {
