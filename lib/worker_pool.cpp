@@ -235,7 +235,7 @@ Worker_pool::Outcome Worker_pool::end_job() {
 
 // Without workers the owner makes the calls itself, in order, to the first
 // that fails.
-static Worker_pool::Outcome run_here(std::size_t n, const Worker_pool::Task &task) {
+Worker_pool::Outcome Worker_pool::run_here(std::size_t n, const Task &task) {
     for (std::size_t i = 0; i < n; i++)
         if (!ran_to_end([&] { task(i); })) return {i};
     return {};

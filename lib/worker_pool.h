@@ -75,6 +75,10 @@ class Worker_pool {
     // done. A job started so is waited for before the next one.
     void start(std::size_t n, Task task, unsigned width = 0);
     [[nodiscard]] Outcome wait();
+    // Calls TASK(i) for every i below N on the calling thread, in order,
+    // with the outcome run() gives: a task that runs out of memory ends the
+    // calls there. For work too small to share.
+    [[nodiscard]] static Outcome run_here(std::size_t n, const Task &task);
 
     // Queues JOB for a worker.
     Ticket queue(std::function<void()> job);

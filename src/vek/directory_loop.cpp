@@ -501,7 +501,7 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
         for (Job &j : batch) {
             const Worker_pool::Collected c = workers().collect(j.ticket);
             const bool done =
-                c.taken ? c.outcome.ok() : run_on_this_thread(1, [&](std::size_t) {
+                c.taken ? c.outcome.ok() : Worker_pool::run_here(1, [&](std::size_t) {
                                                read_in_advance(l.plan, j.name, *j.read, false);
                                            }).ok();
             if (!done || !j.read->ok) j.read.reset();

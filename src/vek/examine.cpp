@@ -741,7 +741,7 @@ std::size_t Directory_scan::probe_part(const char *const *names, Probe *probes, 
         probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size);
     const std::size_t tasks = tasks_for(n, size);
     const Worker_pool::Outcome outcome =
-        shared ? workers().run(tasks, task, width()) : run_on_this_thread(tasks, task);
+        shared ? workers().run(tasks, task, width()) : Worker_pool::run_here(tasks, task);
     return probed_before(outcome, n, size);
 }
 

@@ -1,11 +1,9 @@
 #include "workers.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "settings.h"
 #include "tuning.h"
-#include "xalloc_die.h"
 
 namespace vek {
 
@@ -29,18 +27,6 @@ Worker_pool &workers() {
         atexit(stop_workers);
     }
     return *pool;
-}
-
-Worker_pool::Outcome run_on_this_thread(std::size_t n, const Worker_pool::Task &task) {
-    Allocation_failures_unwind unwind;
-    for (std::size_t i = 0; i < n; i++) {
-        try {
-            task(i);
-        } catch (const std::bad_alloc &) {
-            return {i};
-        }
-    }
-    return {};
 }
 
 }  // namespace vek

@@ -26,9 +26,4 @@ namespace vek {
 // stopped when the process ends, before what the jobs read is gone.
 Worker_pool &workers();
 
-// Calls TASK(i) for every i below N on this thread, in order, with the
-// outcome the pool would give: a task that runs out of memory ends the
-// calls there.
-Worker_pool::Outcome run_on_this_thread(std::size_t n, const Worker_pool::Task &task);
-
 }  // namespace vek

@@ -156,6 +156,23 @@ TEST(WorkerPoolFailures, AJobThatRunsOutOfMemoryIsAValue) {
     }
 }
 
+// Without a pool: the calls are made in order on the calling thread, and
+// end at the first that runs out of memory.
+TEST(WorkerPoolFailures, RunHereEndsAtTheFirstTaskThatRunsOutOfMemory) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<std::size_t> called;
+    const Worker_pool::Outcome outcome = Worker_pool::run_here(10, [&](std::size_t i) {
+        EXPECT_EQ(std::this_thread::get_id(), self);
+        called.push_back(i);
+        if (i == 3 || i == 6) xalloc_die();
+    });
+    EXPECT_EQ(outcome.failed_task, 3u);
+    EXPECT_EQ(called, (std::vector<std::size_t>{0, 1, 2, 3}));
+    called.clear();
+    EXPECT_TRUE(Worker_pool::run_here(3, [&](std::size_t i) { called.push_back(i); }).ok());
+    EXPECT_EQ(called, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 // A shared job goes on while a worker is busy with a queued job: the other
 // threads, the owner among them, take its tasks.
 TEST(WorkerPoolQueue, SharedJobsDoNotWaitForABusyWorker) {
