@@ -16,20 +16,33 @@ Examination_plan make_examination_plan(const Settings &s) {
     // the links' targets.
     const bool icons = s.print_icons;
     const bool icon_targets = icons && has_icon(C_ORPHAN);
+    // The sort keys and columns that read every entry's status.
+    const bool format_needs_stat = s.sort_type == Sort_type::sort_time ||
+                                   s.sort_type == Sort_type::sort_size || long_format ||
+                                   s.print_scontext || s.print_block_size;
+    // Else what needs the entry's type, where the directory does not tell it.
+    const bool format_needs_type =
+        !format_needs_stat && (s.recursive || s.print_with_color || icons ||
+                               s.indicator_style != Indicator_style::none || s.directories_first);
+    // Whether a link's colour can depend on its target.
+    const bool check_symlink_color =
+        s.print_with_color &&
+        (is_colored(C_ORPHAN) || (is_colored(C_EXEC) && s.color_symlink_as_referent) ||
+         (is_colored(C_MISSING) && long_format));
     Examination_plan p;
-    p.status_of_every_entry = s.format_needs_stat || s.json;
+    p.status_of_every_entry = format_needs_stat || s.json;
     p.status_of_directories =
         (s.print_with_color && (is_colored(C_OTHER_WRITABLE) || is_colored(C_STICKY) ||
                                 is_colored(C_STICKY_OTHER_WRITABLE))) ||
         (icons &&
          (has_icon(C_OTHER_WRITABLE) || has_icon(C_STICKY) || has_icon(C_STICKY_OTHER_WRITABLE)));
     p.status_for_inode = s.print_inode;
-    p.status_of_untyped = s.format_needs_type;
+    p.status_of_untyped = format_needs_type;
     p.status_of_links =
-        s.format_needs_type && (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent ||
-                                s.check_symlink_color || icon_targets);
+        format_needs_type && (s.dereference == DEREF_ALWAYS || s.color_symlink_as_referent ||
+                              check_symlink_color || icon_targets);
     p.status_of_regular_files =
-        s.format_needs_type &&
+        format_needs_type &&
         (s.indicator_style == Indicator_style::classify ||
          (s.print_with_color && (is_colored(C_EXEC) || is_colored(C_SETUID) ||
                                  is_colored(C_SETGID) || is_colored(C_CAP))) ||
@@ -41,9 +54,9 @@ Examination_plan make_examination_plan(const Settings &s) {
     p.total_size =
         s.total_size && (long_fields || s.print_block_size || s.sort_type == Sort_type::sort_size);
     p.keep_totals = p.total_size && s.recursive;
-    p.link_target = long_fields || s.check_symlink_color || icon_targets;
+    p.link_target = long_fields || check_symlink_color || icon_targets;
     p.target_status = s.indicator_style == Indicator_style::file_type ||
-                      s.indicator_style == Indicator_style::classify || s.check_symlink_color ||
+                      s.indicator_style == Indicator_style::classify || check_symlink_color ||
                       icon_targets || s.json;
     p.status_extras = s.print_inode || s.print_block_size || p.xattrs || s.json;
     p.target_mode_of_operand_links = long_fields;

@@ -788,24 +788,12 @@ int decode_switches(int argc, char **argv, Settings &s) {
     return optind;
 }
 
-// The settings that depend on the colour configuration: the link-colour
-// check, the dereference default and what each file needs fetched.
+// The dereference default, which depends on the format and the indicators.
 void complete_settings(Settings &s) {
-    if (s.print_with_color)
-        s.check_symlink_color = is_colored(C_ORPHAN) ||
-                                (is_colored(C_EXEC) && s.color_symlink_as_referent) ||
-                                (is_colored(C_MISSING) && s.format == long_format);
-
     if (s.dereference == DEREF_UNDEFINED)
         s.dereference = s.immediate_dirs || s.indicator_style == classify || s.format == long_format
                             ? DEREF_NEVER
                             : DEREF_COMMAND_LINE_SYMLINK_TO_DIR;
-
-    s.format_needs_stat = s.sort_type == sort_time || s.sort_type == sort_size ||
-                          s.format == long_format || s.print_scontext || s.print_block_size;
-    s.format_needs_type =
-        !s.format_needs_stat && (s.recursive || s.print_with_color || s.print_icons ||
-                                 s.indicator_style != none || s.directories_first);
 }
 
 }  // namespace

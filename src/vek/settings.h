@@ -67,7 +67,6 @@ struct Settings {
     bool nimbe = false;
     Indicator_style indicator_style = Indicator_style::none;
     bool print_with_color = false;
-    bool check_symlink_color = false;
     bool print_inode = false;
     // --icons: each entry's name follows its icon and a space.
     bool print_icons = false;
@@ -105,8 +104,6 @@ struct Settings {
     quoting_options dirname_quoting_options{};
     std::size_t tabsize = 8;
     std::size_t line_length = 80;
-    bool format_needs_stat = false;
-    bool format_needs_type = false;
     // [0] for time stamps that are not recent, [1] for recent ones.
     const char *long_time_format[2] = {
         // TRANSLATORS: strftime formats of the long format's time stamps,
