@@ -526,6 +526,34 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
     }
 }
 
+// The directory NAME, open as DIRP unless READ holds what was read of it in
+// advance, is entered for its listing: false, after reporting, when it could
+// not be opened or is being listed higher up.
+bool enter_listed_directory(Directory_stack &d, DIR *dirp, const Directory_read *read,
+                            const char *name, bool command_line_arg) {
+    if (!read && !dirp) {
+        file_failure(command_line_arg, translate("cannot open directory %s"), name);
+        return false;
+    }
+    return !d.active_dir_set || (read ? enter_identified(d, read->st_dev, read->st_ino, name)
+                                      : enter_directory(d, dirp, name, command_line_arg));
+}
+
+// Takes the entries of the entered directory NAME into TABLE, from READ or
+// else from DIR, which it closes, and sorts them; returns their total
+// allocated size in 512-byte blocks.
+std::uintmax_t read_entered_directory(Listing &l, Entry_table &table, Directory &dir,
+                                      Directory_read *read, const char *name, bool command_line_arg,
+                                      std::size_t depth) {
+    const std::uintmax_t total_blocks =
+        read ? take_read_in_advance(l, table, *read, name, depth)
+             : read_directory(l, table, dir.get(), name, command_line_arg, depth);
+    if (dir.get() && dir.close() != 0)
+        file_failure(command_line_arg, translate("closing directory %s"), name);
+    sort_files(table);
+    return total_blocks;
+}
+
 // Lists the directory NAME: its heading, its entries and "total" line, and
 // under recursion queues its subdirectories.  READ is what was read of it
 // in advance, if anything; else it is read now.
@@ -534,25 +562,14 @@ void print_dir(Listing &l, const char *name, const char *realname, bool command_
     Directory_stack &d = l.dirs;
     Entry_table &table = l.table;
     Directory dir(read ? nullptr : open_directory(d, name));
-    if (!read && !dir.get()) {
-        file_failure(command_line_arg, translate("cannot open directory %s"), name);
-        return;
-    }
-    if (d.active_dir_set && !(read ? enter_identified(d, read->st_dev, read->st_ino, name)
-                                   : enter_directory(d, dir.get(), name, command_line_arg)))
-        return;
+    if (!enter_listed_directory(d, dir.get(), read, name, command_line_arg)) return;
 
     set_listed_directory(l, name);
     if (settings.recursive || d.print_dir_name) l.printer->heading(l, name, realname);
 
     clear_files(table);
     const std::uintmax_t total_blocks =
-        read ? take_read_in_advance(l, table, *read, name, depth)
-             : read_directory(l, table, dir.get(), name, command_line_arg, depth);
-    if (dir.get() && dir.close() != 0)
-        file_failure(command_line_arg, translate("closing directory %s"), name);
-
-    sort_files(table);
+        read_entered_directory(l, table, dir, read, name, command_line_arg, depth);
     if (l.plan.git_state) {
         if (settings.recursive && d.reading_in_advance && lists_entries_at(depth + 1))
             read_ahead_while_git_runs(l, table, name);
@@ -637,20 +654,8 @@ bool read_listed_directory(Listing &l, pending &p, Entry_table &table) {
     Directory_read *read = read_of(d, p);
     const char *name = p.name->c_str();
     Directory dir(read ? nullptr : open_directory(d, name));
-    if (!read && !dir.get()) {
-        file_failure(p.command_line_arg, translate("cannot open directory %s"), name);
-        return false;
-    }
-    if (!(read ? enter_identified(d, read->st_dev, read->st_ino, name)
-               : enter_directory(d, dir.get(), name, p.command_line_arg)))
-        return false;
-    if (read)
-        take_read_in_advance(l, table, *read, name, p.depth);
-    else
-        read_directory(l, table, dir.get(), name, p.command_line_arg, p.depth);
-    if (dir.get() && dir.close() != 0)
-        file_failure(p.command_line_arg, translate("closing directory %s"), name);
-    sort_files(table);
+    if (!enter_listed_directory(d, dir.get(), read, name, p.command_line_arg)) return false;
+    read_entered_directory(l, table, dir, read, name, p.command_line_arg, p.depth);
     if (l.plan.git_state) take_git_states(l, table, *p.name);
     return true;
 }
