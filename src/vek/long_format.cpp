@@ -831,22 +831,25 @@ class Line_pipeline {
         w.waves = waves_;
         w.tasks_of = [this](std::size_t wave) { return tasks_of(wave); };
         w.prepare = [this](std::size_t wave) {
+            // Relative stamps are reckoned from one clock: no local time, so
+            // nothing is gathered for it.
+            if (relative_) {
+                size_stamps(wave);
+                hold_clock(stamps_of(wave), current_time_);
+                return;
+            }
             if (wave == 0) {
                 settle(workers().run(tasks_of(0), gather(0)));
                 if (waves_ > 1) settle(workers().run(tasks_of(1), gather(1)));
             }
-            // Relative stamps are reckoned from one clock: no local time.
-            if (relative_)
-                hold_clock(stamps_of(wave), current_time_);
-            else
-                convert(stamps_of(wave), current_time_);
+            convert(stamps_of(wave), current_time_);
         };
         w.format = [this](std::size_t wave, std::size_t k, std::string &text) {
             format(wave, k, text);
         };
         // The gathering of the wave after next rides with each wave's job.
         w.side_tasks = [this](std::size_t wave) {
-            const std::size_t n = tasks_of(wave + 2);
+            const std::size_t n = relative_ ? 0 : tasks_of(wave + 2);
             if (n) size_stamps(wave + 2);
             return n;
         };
