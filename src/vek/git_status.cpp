@@ -593,6 +593,9 @@ class Git_repositories {
         auto it = real_.find(dir);
         if (it == real_.end()) {
             char *real = realpath(dir.c_str(), nullptr);
+            // A directory whose path cannot be resolved is in no repository;
+            // one that could be, but for memory, must not look so.
+            if (!real && errno == ENOMEM) xalloc_die();
             it = real_.emplace(dir, real ? std::string(real) : std::string()).first;
             free(real);
         }
