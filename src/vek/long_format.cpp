@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -716,7 +717,11 @@ std::size_t abmon_init() {
             std::size_t width = curr_max_width;
             const char *abbr = nl_langinfo(static_cast<nl_item>(ABMON_1 + i));
             char aligned[ABMON_BUFSIZE];
+            errno = 0;
             std::size_t req = mbsalign(abbr, aligned, ABMON_BUFSIZE, &width, MBS_ALIGN_LEFT, 0);
+            // Names that cannot be aligned are reported; a lack of memory is
+            // not theirs.
+            if (req == SIZE_MAX && errno == ENOMEM) xalloc_die();
             if (req == SIZE_MAX || req >= ABMON_BUFSIZE) {
                 required_mon_width = 0;
                 return 0;
