@@ -10,9 +10,11 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -303,13 +305,18 @@ TEST(ReadFaults, DirectoriesReadAheadThatFail) {
             }
 }
 
-// Lists FX's tree with ARGS on THREADS threads, making allocation number
-// FAIL fail (0: none); the number of allocations the run made goes to *COUNT
-// when given.
+// Variables set for a listing beside the defaults.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Lists FX's tree with ARGS on THREADS threads, with ENV, making allocation
+// number FAIL fail (0: none); the number of allocations the run made goes to
+// *COUNT when given.
 Result run_failing(const Fixture &fx, const std::string &threads,
                    const std::vector<std::string> &args, unsigned long fail,
-                   unsigned long *count = nullptr) {
+                   unsigned long *count = nullptr, const Environment &env = {}) {
     Command spec = with_shim(vek_in(fx).env("VEK_THREADS", threads), "fail_alloc");
+    for (const auto &[name, value] : env)
+        spec.env(name, value);
     const std::string count_file = fx.path("alloc-count");
     if (fail) spec.env("VEK_FAIL_ALLOC", std::to_string(fail));
     if (count) spec.env("VEK_ALLOC_COUNT_FILE", count_file);
@@ -327,8 +334,9 @@ Result run_failing(const Fixture &fx, const std::string &threads,
 
 // How a run with one allocation failing ended, beside the run without.
 enum class Outcome {
-    exhausted,  // one "memory exhausted" ended it, after a prefix of the listing
-    reported,   // the system library could not do something, and said why
+    exhausted,    // one "memory exhausted" ended it, after a prefix of the listing
+    reported,     // the system library could not do something, and said why
+    in_c_locale,  // the locale could not be loaded: listed as in the C locale
     unchanged,
     hang,
     signal,
@@ -337,7 +345,9 @@ enum class Outcome {
     other,
 };
 
-Outcome judge(const Result &normal, const Result &r) {
+// IN_C, when given, is the listing in the C locale, where the system library
+// leaves a run whose locale it cannot load for lack of memory.
+Outcome judge(const Result &normal, const Result &r, const Result *in_c = nullptr) {
     if (r.timed_out) return Outcome::hang;
     if (r.signaled) return Outcome::signal;
     const std::string message = "vek: memory exhausted\n";
@@ -363,6 +373,8 @@ Outcome judge(const Result &normal, const Result &r) {
     }
     if (r.out == normal.out && r.err == normal.err && r.status == normal.status)
         return Outcome::unchanged;
+    if (in_c && r.out == in_c->out && r.err == in_c->err && r.status == in_c->status)
+        return Outcome::in_c_locale;
     return r.status == 1 || r.status == 2 ? Outcome::reported : Outcome::other;
 }
 
@@ -388,18 +400,25 @@ std::string describe(const Result &normal, const Result &r) {
     return os.str();
 }
 
-// Lists FX's tree with ARGS on THREADS threads once for each allocation
-// number from 1 to the count of a run without failure, RUNNERS runs at a
-// time, and expects every run to end as judge() allows: never a crash, a hang,
-// a repeated message or a listing cut short without one.
+// Lists FX's tree with ARGS on THREADS threads, with ENV, once for each
+// allocation number from 1 to the count of a run without failure, RUNNERS
+// runs at a time, and expects every run to end as judge() allows: never a
+// crash, a hang, a repeated message or a listing cut short without one. When
+// ENV sets LC_ALL, a run may also fall back to the C locale.
 void expect_every_allocation_failing(const Fixture &fx, const std::string &threads,
-                                     const std::vector<std::string> &args, unsigned runners = 1) {
+                                     const std::vector<std::string> &args, unsigned runners = 1,
+                                     const Environment &env = {}) {
     std::string label = threads + " threads:";
+    for (const auto &[name, value] : env)
+        label += " " + name + "=" + value;
     for (const auto &a : args)
         label += " " + a;
     std::vector<unsigned long> counts(static_cast<std::size_t>(Outcome::other) + 1);
     unsigned long total = 0;
-    const Result normal = run_failing(fx, threads, args, 0, &total);
+    const Result normal = run_failing(fx, threads, args, 0, &total, env);
+    std::optional<Result> in_c;
+    for (const auto &[name, value] : env)
+        if (name == "LC_ALL") in_c = run_failing(fx, threads, args, 0, nullptr, {});
     EXPECT_GT(total, 10u) << "the shim counted no allocations: " << label;
     EXPECT_FALSE(normal.signaled || normal.timed_out) << label << normal;
     if (total <= 10 || normal.signaled || normal.timed_out) return;
@@ -409,8 +428,8 @@ void expect_every_allocation_failing(const Fixture &fx, const std::string &threa
     std::atomic<unsigned long> next{1};
     auto runner = [&] {
         for (unsigned long k; (k = next++) <= total;) {
-            const Result r = run_failing(fx, threads, args, k);
-            const Outcome outcome = judge(normal, r);
+            const Result r = run_failing(fx, threads, args, k, nullptr, env);
+            const Outcome outcome = judge(normal, r, in_c ? &*in_c : nullptr);
             std::lock_guard<std::mutex> lock(mutex);
             counts[static_cast<std::size_t>(outcome)]++;
             if (outcome >= Outcome::hang && problems.size() < 5)
@@ -438,7 +457,9 @@ void expect_every_allocation_failing(const Fixture &fx, const std::string &threa
                        << " wrote output not in the listing before it, " << count(Outcome::other)
                        << " ended otherwise wrongly (" << count(Outcome::exhausted)
                        << " ended as they should with the message, " << count(Outcome::reported)
-                       << " reported a reason, " << count(Outcome::unchanged) << " were unchanged)";
+                       << " reported a reason, " << count(Outcome::in_c_locale)
+                       << " listed in the C locale, " << count(Outcome::unchanged)
+                       << " were unchanged)";
     EXPECT_GT(count(Outcome::exhausted), 0u) << label;
 }
 
@@ -454,10 +475,29 @@ unsigned sweep_runners() {
     return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
 }
 
+// A small git repository, R, with a modified, an untracked and an ignored
+// file, and a subdirectory, for the git column.
+void make_git_repository(Fixture &fx) {
+    fx.file("r/a", "a\n").file("r/sub/b", "b\n").file("r/.gitignore", "*.o\n");
+    const auto git = [&fx](std::initializer_list<std::string> args) {
+        Command c("/usr/bin/git");
+        c.env("GIT_CONFIG_NOSYSTEM", "1").env("HOME", fx.root());
+        c.args({"-c", "user.name=t", "-c", "user.email=t@example.invalid", "-c",
+                "init.defaultBranch=main", "-C", fx.path("r")});
+        const Result r = run(c.args(args));
+        ASSERT_EQ(0, r.status) << r.err;
+    };
+    git({"init", "-q"});
+    git({"add", "."});
+    git({"commit", "-qm", "one"});
+    fx.file("r/a", "changed\n").file("r/new").file("r/x.o").file("r/sub/c");
+}
+
 // Every allocation of a listing fails in turn, from the first to the last.
 // The listings run in the C locale: in others the system library quietly
 // falls back to it, in whole or in part, when it cannot load the locale's
-// tables for lack of memory.
+// tables for lack of memory. Icons need a UTF-8 locale: their runs may list
+// as in the C locale instead.
 TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     if (sanitized) GTEST_SKIP() << "the sanitizers bring their own allocator";
     Fixture fx;
@@ -477,6 +517,7 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     for (int i = 0; i < 600; i++)
         fx.file("many/" + std::to_string(i));
     fx.symlink("many/up", ".");
+    make_git_repository(fx);
     expect_every_allocation_failing(fx, "1",
                                     {"-lRLn", "--color=always", "--time-style=+%b %e", "d"});
     expect_every_allocation_failing(fx, "1", {"-CRb", "-w", "50", "--color=always", "-F", "d"});
@@ -494,6 +535,16 @@ TEST(AllocationFaults, EveryAllocationFailingInTurn) {
     expect_every_allocation_failing(
         fx, "1", {"--tree", "-ln", "--total-size", "-@", "--header", "--octal-permissions", "d"});
     expect_every_allocation_failing(fx, "4", {"--tree", "-F", "--total-size", "-s", "many"});
+    // The icon and git columns; on two threads the directories below are
+    // read while git runs.
+    expect_every_allocation_failing(fx, "1", {"--icons", "-lRn", "--color=always", "d"}, 1,
+                                    {{"LC_ALL", "C.UTF-8"}});
+    expect_every_allocation_failing(fx, "1", {"--icons", "-F", "--tree", "d"}, 1,
+                                    {{"LC_ALL", "C.UTF-8"}});
+    const Environment git_env = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"HOME", fx.root()}};
+    expect_every_allocation_failing(fx, "1", {"-ln", "--git", "r"}, 1, git_env);
+    expect_every_allocation_failing(fx, "2", {"-lRn", "--git", "--git-ignore", "r"}, 1, git_env);
+    expect_every_allocation_failing(fx, "2", {"-lRn", "--git", "r"}, 1, git_env);
 }
 
 // Under -R the directories after the next are read ahead on the worker

@@ -40,13 +40,23 @@ unsigned long number(const char *s) {
     return n;
 }
 
+// The count file's name, kept from the start.
+char count_file[4096];
+
+// The variables are the program's alone: the programs it starts (git for
+// the git column) run without a failing allocation and write no count.
 __attribute__((constructor)) void start() {
     fail_at = number(getenv("VEK_FAIL_ALLOC"));
+    if (const char *file = getenv("VEK_ALLOC_COUNT_FILE"))
+        for (std::size_t i = 0; file[i] && i + 1 < sizeof count_file; i++)
+            count_file[i] = file[i];
+    unsetenv("VEK_FAIL_ALLOC");
+    unsetenv("VEK_ALLOC_COUNT_FILE");
 }
 
 __attribute__((destructor)) void finish() {
-    const char *file = getenv("VEK_ALLOC_COUNT_FILE");
-    if (!file) return;
+    const char *file = count_file;
+    if (!*file) return;
     char digits[24];
     char *p = digits + sizeof digits;
     *--p = '\n';
