@@ -368,6 +368,14 @@ void read_in_advance(const Examination_plan &plan, const std::string &name, Dire
     r.ok = true;
 }
 
+// Queues a job reading the directory NAME in advance into a new *READ.
+Worker_pool::Ticket queue_read_in_advance(const Examination_plan &plan, const std::string &name,
+                                          std::shared_ptr<Directory_read> &read, bool in_order) {
+    read = std::make_shared<Directory_read>();
+    return workers().queue(
+        [&plan, name, read, in_order] { read_in_advance(plan, name, *read, in_order); });
+}
+
 // Gives P what was read of its directory while the listing waited for git.
 void take_read_ahead(Directory_stack &d, pending &p) {
     if (d.read_ahead.empty() || !p.name || p.ticket || p.read) return;
@@ -393,10 +401,7 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
         pending &p = pending_dirs[i];
         take_read_ahead(d, p);
         if (!p.name || p.ticket || p.read) continue;
-        p.read = std::make_shared<Directory_read>();
-        p.ticket = workers().queue([&plan, name = *p.name, read = p.read, in_order] {
-            read_in_advance(plan, name, *read, in_order);
-        });
+        p.ticket = queue_read_in_advance(plan, *p.name, p.read, in_order);
     }
 }
 
@@ -491,10 +496,7 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
             if (d.read_ahead.count(next.back())) continue;
             Job &j = batch.emplace_back();
             j.name = std::move(next.back());
-            j.read = std::make_shared<Directory_read>();
-            j.ticket = workers().queue([&plan = l.plan, n = j.name, read = j.read] {
-                read_in_advance(plan, n, *read, false);
-            });
+            j.ticket = queue_read_in_advance(l.plan, j.name, j.read, false);
         }
         // The workers take the newest first: the main thread reads those
         // not taken yet itself, the oldest first.
