@@ -130,16 +130,22 @@ Icon measured(const bin_str *text) {
 constexpr std::size_t first_rule = 1 + n_indicators;
 static_assert(first_rule < UINT8_MAX);
 
-std::size_t icon_number(const fileinfo *f) {
-    indicator_no slot =
-        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
+// The number of the icon of slot SLOT, a link's target found when LINKOK,
+// for the entry NAME.
+std::size_t icon_number(indicator_no slot, bool linkok, const char *name) {
     // Links' targets are examined when orphans have an icon.
-    if (slot == C_LINK && !f->linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
+    if (slot == C_LINK && !linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
     if (slot == C_ORPHAN && !has_icon(C_ORPHAN)) slot = C_LINK;
     if (slot == C_FILE)
-        if (const std::size_t i = suffix_rule_index(icon_suffixes, f->name); i != SIZE_MAX)
+        if (const std::size_t i = suffix_rule_index(icon_suffixes, name); i != SIZE_MAX)
             return first_rule + i;
     return 1 + static_cast<std::size_t>(slot);
+}
+
+std::size_t icon_number(const fileinfo *f) {
+    const indicator_no slot =
+        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
+    return icon_number(slot, f->linkok, f->name);
 }
 
 Icon find_icon(const fileinfo *f) {
@@ -193,9 +199,15 @@ void start_icons(Settings &s) {
         rule_icons.push_back(measured(&rule->seq));
 }
 
-void choose_icon(fileinfo *f) {
-    const std::size_t n = icon_number(f);
-    f->icon = n <= UINT8_MAX ? static_cast<std::uint8_t>(n) : 0;
+std::uint8_t chosen_icon(const char *name, const struct stat &st, bool linkok) {
+    // The entry's status as the table will keep it, as far as its icon tells.
+    file_status status{};
+    status.st_mode = st.st_mode;
+    status.st_nlink = static_cast<std::uint32_t>(st.st_nlink);
+    fileinfo f{};
+    f.stat = &status;
+    const std::size_t n = icon_number(slot_for_mode(&f, st.st_mode, has_icon), linkok, name);
+    return n <= UINT8_MAX ? static_cast<std::uint8_t>(n) : 0;
 }
 
 bool has_icon(indicator_no slot) {
