@@ -623,6 +623,7 @@ Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *na
     return [=, &plan](std::size_t task) {
         const std::size_t end = std::min(n, (task + 1) * task_size);
         for (std::size_t i = task * task_size; i < end; i++) {
+            probes[i] = Probe{};
             Joined_name joined(dirname, names[i]);
             probe(plan, names[i], location_of(dir_fd, names[i], dirname, joined), joined,
                   command_line_arg, probes[i]);
@@ -642,13 +643,13 @@ std::size_t probed_before(const Worker_pool::Outcome &outcome, std::size_t n,
 }
 
 // The names of the entries at INDEXES of TABLE, into NAMES, and as many
-// fresh probes into PROBES.
+// probes into PROBES, which the tasks clear as they come to them.
 void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
                     std::vector<const char *> &names, std::vector<Probe> &probes) {
     names.resize(n);
     for (std::size_t i = 0; i < n; i++)
         names[i] = table.cwd_file[indexes[i]].name;
-    probes.assign(n, Probe{});
+    probes.resize(n);
 }
 
 }  // namespace
@@ -711,13 +712,17 @@ void Directory_scan::take_in_flight() {
     take_in(sent.indexes.data(), sent.probes.data(),
             probed_before(outcome, sent.indexes.size(), sent.task_size));
     if (!outcome.ok()) xalloc_die();
-    in_flight_.reset();
+    spare_ = std::move(in_flight_);
 }
 
 void Directory_scan::send_to_workers() {
     take_in_flight();
-    auto sent = std::make_unique<Examination>();
+    // The buffers of the last batch are used again: fresh ones of a few
+    // hundred KiB cost page faults on every batch.
+    std::unique_ptr<Examination> sent =
+        spare_ ? std::move(spare_) : std::make_unique<Examination>();
     sent->indexes.swap(pending_);
+    pending_.clear();
     sent->task_size = task_size();
     prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
     const std::size_t n = sent->names.size();
