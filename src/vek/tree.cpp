@@ -75,6 +75,7 @@ class Tree_walk {
             line(operand_, operand_links_, operand_.sorted_file[0], 0);
         }
         if (open(std::move(operand), 0)) descend();
+        drop_read_below(l_.dirs, nullptr);
         if (aligned_) write_aligned();
     }
 
@@ -101,7 +102,7 @@ class Tree_walk {
             if (lists_entries_at(depth) && is_entered(f, true)) {
                 drawing_.resize(above);
                 drawing_ += last ? b.blank : b.through;
-                offer_next(l_);
+                offer_next(l_, aligned_);
                 pending next = std::move(l_.dirs.pending_dirs.back());
                 l_.dirs.pending_dirs.pop_back();
                 open(std::move(next), depth);
@@ -114,7 +115,10 @@ class Tree_walk {
     bool open(pending p, std::size_t depth) {
         if (ferror_unlocked(stdout)) stop_after_write_error();
         Entry_table &t = table_at(depth);
-        if (!read_listed_directory(l_, p, t)) return false;
+        if (!read_listed_directory(l_, p, t)) {
+            if (p.name) drop_read_below(l_.dirs, &*p.name);
+            return false;
+        }
         const std::string &name = *p.name;
         if (lists_entries_at(depth + 1))
             push_subdirectories(l_.dirs, t, name.c_str(), p.command_line_arg, depth + 1);
@@ -126,6 +130,7 @@ class Tree_walk {
     }
 
     void close() {
+        drop_read_below(l_.dirs, &levels_.back().name);
         leave_directory(l_.dirs);
         if (!aligned_) links_.pop_back();
         levels_.pop_back();
