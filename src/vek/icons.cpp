@@ -111,18 +111,20 @@ Suffix_index icon_suffixes;
 // The decoded strings of the set and of VEK_ICONS, for the whole run.
 char *icon_buffers[2] = {};
 
-// An icon and the columns it takes with its space, measured once.
+// An icon with its space, as written, and the columns they take, measured
+// once.
 struct Icon {
-    const bin_str *text = nullptr;  // null for none
+    std::string shown;  // empty for none
     std::size_t columns = 0;
 };
-Icon slot_icons[n_indicators];
-std::vector<Icon> rule_icons;  // indexed like icon_suffixes.rules
+// By icon number (below), in one table: entries of every kind come mixed.
+std::vector<Icon> icons;
 
 Icon measured(const bin_str *text) {
     if (!text || !text->string || text->len == 0) return {};
     const int width = mbsnwidth(text->string, text->len, 0);
-    return {text, (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
+    return {std::string(text->string, text->len) + ' ',
+            (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
 }
 
 // An icon's number: 1 + its slot, or first_rule + its rule's position; an
@@ -148,9 +150,8 @@ std::size_t icon_number(const fileinfo *f) {
     return icon_number(slot, f->linkok, f->name);
 }
 
-Icon find_icon(const fileinfo *f) {
-    const std::size_t n = f->icon ? f->icon : icon_number(f);
-    return n < first_rule ? slot_icons[n - 1] : rule_icons[n - first_rule];
+const Icon &find_icon(const fileinfo *f) {
+    return icons[f->icon ? f->icon : icon_number(f)];
 }
 
 // Parses TEXT onto the table and rules, decoding into buffer I.
@@ -193,10 +194,11 @@ void start_icons(Settings &s) {
         }
     }
     build_suffix_index(icon_suffixes, icon_rules);
+    icons.emplace_back();  // 0 is no number
     for (std::size_t slot = 0; slot < n_indicators; slot++)
-        slot_icons[slot] = measured(&icon_table[slot]);
+        icons.push_back(measured(&icon_table[slot]));
     for (const color_ext_type *rule : icon_suffixes.rules)
-        rule_icons.push_back(measured(&rule->seq));
+        icons.push_back(measured(&rule->seq));
 }
 
 std::uint8_t chosen_icon(const char *name, const struct stat &st, bool linkok) {
@@ -220,10 +222,9 @@ std::size_t icon_columns(const fileinfo *f) {
 
 std::size_t put_icon(Text_sink &out, const fileinfo *f) {
     if (!settings.print_icons) return 0;
-    const Icon icon = find_icon(f);
-    if (!icon.text) return 0;
-    out.put(icon.text->string, icon.text->len);
-    out.put(' ');
+    const Icon &icon = find_icon(f);
+    if (icon.shown.empty()) return 0;
+    out.put(icon.shown.data(), icon.shown.size());
     return icon.columns;
 }
 
