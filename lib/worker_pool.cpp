@@ -350,6 +350,11 @@ Worker_pool::Collected Worker_pool::collect(const Ticket &ticket) {
     return {true, ok ? Outcome{} : Outcome{0}};
 }
 
+bool Worker_pool::ended(const Ticket &ticket) const {
+    const Job::State s = ticket->state.load(std::memory_order_acquire);
+    return s == Job::State::done || s == Job::State::failed;
+}
+
 void Worker_pool::stop() {
     stopped_ = true;
     std::unique_lock<std::mutex> lock(mutex_);

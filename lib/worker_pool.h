@@ -88,6 +88,9 @@ class Worker_pool {
     // Called when the job's result is wanted: waits for it when a worker
     // has taken it.
     [[nodiscard]] Collected collect(const Ticket &ticket);
+    // Whether a worker has run the job to its end, so that collect() would
+    // not wait.
+    bool ended(const Ticket &ticket) const;
 
     // Takes no task or job after it, and returns when the ones running
     // have ended; the workers wait, idle, for the pool's destruction. For

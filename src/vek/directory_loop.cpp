@@ -386,6 +386,16 @@ void take_read_ahead(Directory_stack &d, pending &p) {
     d.entries_read_ahead -= p.read->entries.size();
 }
 
+// Gives P the job that read its directory below one still to come.
+void take_read_below(Directory_stack &d, pending &p) {
+    if (d.read_below.empty() || !p.name || p.ticket || p.read) return;
+    const auto it = d.read_below.find(*p.name);
+    if (it == d.read_below.end()) return;
+    p.ticket = std::move(it->second.ticket);
+    p.read = std::move(it->second.read);
+    d.read_below.erase(it);
+}
+
 // Offers the workers the next directories to be listed that are not yet
 // offered, the nearest last, so that it is taken first; but not the one to
 // be listed now, which would only be waited for.
@@ -400,6 +410,7 @@ void offer_next_directories(Directory_stack &d, const Examination_plan &plan) {
     for (; i + 1 < pending_dirs.size(); i++) {
         pending &p = pending_dirs[i];
         take_read_ahead(d, p);
+        take_read_below(d, p);
         if (!p.name || p.ticket || p.read) continue;
         p.ticket = queue_read_in_advance(plan, *p.name, p.read, in_order);
     }
@@ -426,6 +437,7 @@ void stop_reading_in_advance(Directory_stack &d) {
 // The directory read, when it was read in advance of its turn.
 Directory_read *read_of(Directory_stack &d, pending &p) {
     take_read_ahead(d, p);
+    take_read_below(d, p);
     settle(p);
     return p.read.get();
 }
@@ -647,8 +659,70 @@ void extract_dirs_from_files(Listing &l, const char *dirname, bool command_line_
     table.cwd_n_used = j;
 }
 
-void offer_next(Listing &l) {
-    if (l.dirs.reading_in_advance) offer_next_directories(l.dirs, l.plan);
+namespace {
+
+// A tree read whole offers the subdirectories of a directory only once it
+// is taken in, after every directory before it: the workers would wait
+// there, then the listing for them. So, while none is read below another,
+// the subdirectories of the nearest pending directory read in advance (as
+// its entries' types tell them) are read in jobs older than those offered,
+// which the workers take first. One that the listing does not enter is
+// only read for nothing.
+void read_below_next(Directory_stack &d, const Examination_plan &plan) {
+    if (!d.read_below.empty()) return;
+    std::vector<pending> &pending_dirs = d.pending_dirs;
+    std::size_t i = pending_dirs.size();
+    for (std::size_t named = 0; i != 0 && named < d.directories_offered; i--) {
+        pending &p = pending_dirs[i - 1];
+        if (!p.name) continue;
+        named++;
+        if (p.read_below || !lists_entries_at(p.depth + 1)) continue;
+        if (p.ticket) {
+            if (!workers().ended(p.ticket)) continue;
+            settle(p);
+        }
+        if (!p.read) continue;
+        p.read_below = true;
+        const Examined_entries &e = p.read->entries;
+        const bool in_order =
+            workers().size() >= tuning::threads_sorting_in_advance && sorts_by_name_bytes();
+        // A quarter of the directories offered at most, so that the jobs
+        // taken and not collected leave room for the nearer ones.
+        std::vector<std::size_t> below;
+        for (std::size_t j = 0; j < e.size() && below.size() < d.directories_offered / 4; j++)
+            if (e.type(j) == directory && !dot_or_dotdot(e.name(j))) below.push_back(j);
+        // The first last, so that the workers take it first.
+        for (auto j = below.rbegin(); j != below.rend(); ++j) {
+            char *full = file_name_concat(p.name->c_str(), e.name(*j), nullptr);
+            std::string name(full);
+            free(full);
+            pending &b = d.read_below[name];
+            if (b.ticket) continue;
+            b.read = std::make_shared<Directory_read>();
+            b.ticket = workers().queue([&plan, name, read = b.read, in_order] {
+                read_in_advance(plan, name, *read, in_order);
+            });
+        }
+        if (!d.read_below.empty()) {
+            d.below_of = *p.name;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void offer_next(Listing &l, bool below) {
+    if (!l.dirs.reading_in_advance) return;
+    if (below) read_below_next(l.dirs, l.plan);
+    offer_next_directories(l.dirs, l.plan);
+}
+
+void drop_read_below(Directory_stack &d, const std::string *name) {
+    if (d.read_below.empty() || (name && *name != d.below_of)) return;
+    for (auto &[below, p] : d.read_below)
+        settle(p);
+    d.read_below.clear();
 }
 
 bool read_listed_directory(Listing &l, pending &p, Entry_table &table) {

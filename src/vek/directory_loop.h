@@ -30,6 +30,7 @@ struct pending {
     // Read in advance: the job reading the directory and what it read.
     Worker_pool::Ticket ticket;
     std::shared_ptr<Directory_read> read;
+    bool read_below = false;  // its subdirectories were read ahead
 };
 
 // The identity of a directory being listed.
@@ -58,6 +59,11 @@ struct Directory_stack {
     // the name they will be listed under, and how many entries they hold.
     std::unordered_map<std::string, std::shared_ptr<Directory_read>> read_ahead;
     std::size_t entries_read_ahead = 0;
+    // A tree read whole reads ahead the subdirectories of one directory
+    // still to come, BELOW_OF, in jobs: by the name they will be listed
+    // under, each job and what it read.
+    std::unordered_map<std::string, pending> read_below;
+    std::string below_of;
 };
 
 // With recursion: the set of directories being listed, which refuses to
@@ -92,8 +98,13 @@ void push_subdirectories(Directory_stack &d, const Entry_table &table, const cha
                          bool command_line_arg, std::size_t depth);
 
 // For the tree walk: offers the workers the next directories to be read
-// when reading in advance.
-void offer_next(Listing &l);
+// when reading in advance; BELOW, also the subdirectories of the next
+// directory read, before the listing comes to it.
+void offer_next(Listing &l, bool below = false);
+// Once the directory NAME is listed, or cannot be, or (null) at the end:
+// waits for the jobs that read below it and that the listing did not
+// take, and drops what they read.
+void drop_read_below(Directory_stack &d, const std::string *name);
 // Reads the pending directory P into TABLE, sorted, as the listing of P
 // would, reporting what fails; false when it is not listed (it cannot be
 // opened, or it is being listed higher up). Otherwise the directory is

@@ -142,7 +142,7 @@ struct __attribute__((packed, aligned(4))) fileinfo {
     bool stat_ok : 1;
     bool linkok : 1;
     Acl_type acl_type;
-    // The icon chosen as the status was taken in, so that the listing does
+    // The icon chosen as the entry was examined, so that the listing does
     // not read the status record again for it; 0 when not chosen then.
     std::uint8_t icon;
     // There is no capability or security-context lookup here: no file has

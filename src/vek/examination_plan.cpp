@@ -60,6 +60,7 @@ Examination_plan make_examination_plan(const Settings &s) {
                       icon_targets || s.json;
     p.status_extras = s.print_inode || s.print_block_size || p.xattrs || s.json;
     p.target_mode_of_operand_links = long_fields;
+    p.icon = icons;
     p.git_state = s.git && long_fields;
     p.git_ignored = s.git_ignore;
     return p;

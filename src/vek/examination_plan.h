@@ -56,6 +56,10 @@ struct Examination_plan {
     // format, JSON); elsewhere such a link is listed as the directory.
     bool target_mode_of_operand_links = false;
 
+    // The icon of each examined entry, chosen as it is examined (--icons),
+    // so that the listing need not look at its status and name again.
+    bool icon = false;
+
     // Each entry's git state, for the git column of the long format and
     // JSON: asked of git once per repository, on the main thread.
     bool git_state = false;

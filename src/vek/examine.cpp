@@ -210,7 +210,8 @@ struct Found_xattrs {
 // What the system calls tell of one entry, gathered apart from the table
 // so that many entries can be examined at once, then taken in by finish().
 struct Probe {
-    int status_errno = 0;  // why the status could not be fetched; 0 when it was
+    int status_errno = 0;   // why the status could not be fetched; 0 when it was
+    std::uint8_t icon = 0;  // the icon chosen, when the plan asks for it
     struct stat st;
     int acl = 0;  // file_has_acl's answer (long format)
     int acl_errno = 0;
@@ -330,8 +331,8 @@ void total_below(const Examination_plan &plan, const Location &at, Joined_name &
 
 // The system calls PLAN asks for of one entry at AT (JOINED being its
 // path): its status, its ACL, its link target and the target's status.
-void probe(const Examination_plan &plan, const Location &at, Joined_name &joined,
-           bool command_line_arg, Probe &p) {
+void make_calls(const Examination_plan &plan, const Location &at, Joined_name &joined,
+                bool command_line_arg, Probe &p) {
     if (fetch_status(plan, at, command_line_arg, &p.st, &p.btime) != 0) {
         p.status_errno = errno;
         return;
@@ -371,6 +372,14 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
         p.target_ok = true;
         p.target_mode = linkstats.st_mode;
     }
+}
+
+// Examines the entry NAME at AT (JOINED being its path) as PLAN asks, into
+// P: the system calls, and what is chosen from what they found.
+void probe(const Examination_plan &plan, const char *name, const Location &at, Joined_name &joined,
+           bool command_line_arg, Probe &p) {
+    make_calls(plan, at, joined, command_line_arg, p);
+    if (plan.icon && !p.status_errno) p.icon = chosen_icon(name, p.st, p.target_ok);
 }
 
 // The status record of ST, in TABLE's arena.
@@ -545,7 +554,7 @@ bool finish_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f,
         f->filetype = command_line_arg && !settings.immediate_dirs ? arg_directory : directory;
     else
         f->filetype = normal;
-    if (settings.print_icons) choose_icon(f);
+    f->icon = p.icon;
 
     widen_columns(table.widths, table.id_names, *f->stat);
     return true;
@@ -614,9 +623,10 @@ Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *na
     return [=, &plan](std::size_t task) {
         const std::size_t end = std::min(n, (task + 1) * task_size);
         for (std::size_t i = task * task_size; i < end; i++) {
+            probes[i] = Probe{};
             Joined_name joined(dirname, names[i]);
-            probe(plan, location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
-                  probes[i]);
+            probe(plan, names[i], location_of(dir_fd, names[i], dirname, joined), joined,
+                  command_line_arg, probes[i]);
         }
     };
 }
@@ -633,13 +643,13 @@ std::size_t probed_before(const Worker_pool::Outcome &outcome, std::size_t n,
 }
 
 // The names of the entries at INDEXES of TABLE, into NAMES, and as many
-// fresh probes into PROBES.
+// probes into PROBES, which the tasks clear as they come to them.
 void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
                     std::vector<const char *> &names, std::vector<Probe> &probes) {
     names.resize(n);
     for (std::size_t i = 0; i < n; i++)
         names[i] = table.cwd_file[indexes[i]].name;
-    probes.assign(n, Probe{});
+    probes.resize(n);
 }
 
 }  // namespace
@@ -702,13 +712,17 @@ void Directory_scan::take_in_flight() {
     take_in(sent.indexes.data(), sent.probes.data(),
             probed_before(outcome, sent.indexes.size(), sent.task_size));
     if (!outcome.ok()) xalloc_die();
-    in_flight_.reset();
+    spare_ = std::move(in_flight_);
 }
 
 void Directory_scan::send_to_workers() {
     take_in_flight();
-    auto sent = std::make_unique<Examination>();
+    // The buffers of the last batch are used again: fresh ones of a few
+    // hundred KiB cost page faults on every batch.
+    std::unique_ptr<Examination> sent =
+        spare_ ? std::move(spare_) : std::make_unique<Examination>();
     sent->indexes.swap(pending_);
+    pending_.clear();
     sent->task_size = task_size();
     prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
     const std::size_t n = sent->names.size();
@@ -805,7 +819,8 @@ void Examined_entries::examine(const Examination_plan &plan, int dir_fd, const c
         if (!needs_status(plan, item.type, false)) continue;
         item.probe = &probes_.emplace_back();
         Joined_name joined(dirname, item.name);
-        probe(plan, location_of(dir_fd, item.name, dirname, joined), joined, false, *item.probe);
+        probe(plan, item.name, location_of(dir_fd, item.name, dirname, joined), joined, false,
+              *item.probe);
     }
 }
 

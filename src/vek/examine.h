@@ -73,6 +73,7 @@ class Directory_scan {
     const std::size_t depth_;
     std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
     std::unique_ptr<Examination> in_flight_;
+    std::unique_ptr<Examination> spare_;  // taken in, its buffers kept for the next
     // The part finish() examines, kept for the next call.
     std::vector<const char *> part_names_;
     std::vector<Probe> part_probes_;

@@ -111,18 +111,20 @@ Suffix_index icon_suffixes;
 // The decoded strings of the set and of VEK_ICONS, for the whole run.
 char *icon_buffers[2] = {};
 
-// An icon and the columns it takes with its space, measured once.
+// An icon with its space, as written, and the columns they take, measured
+// once.
 struct Icon {
-    const bin_str *text = nullptr;  // null for none
+    std::string shown;  // empty for none
     std::size_t columns = 0;
 };
-Icon slot_icons[n_indicators];
-std::vector<Icon> rule_icons;  // indexed like icon_suffixes.rules
+// By icon number (below), in one table: entries of every kind come mixed.
+std::vector<Icon> icons;
 
 Icon measured(const bin_str *text) {
     if (!text || !text->string || text->len == 0) return {};
     const int width = mbsnwidth(text->string, text->len, 0);
-    return {text, (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
+    return {std::string(text->string, text->len) + ' ',
+            (width < 0 ? 0 : static_cast<std::size_t>(width)) + 1};
 }
 
 // An icon's number: 1 + its slot, or first_rule + its rule's position; an
@@ -130,21 +132,26 @@ Icon measured(const bin_str *text) {
 constexpr std::size_t first_rule = 1 + n_indicators;
 static_assert(first_rule < UINT8_MAX);
 
-std::size_t icon_number(const fileinfo *f) {
-    indicator_no slot =
-        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
+// The number of the icon of slot SLOT, a link's target found when LINKOK,
+// for the entry NAME.
+std::size_t icon_number(indicator_no slot, bool linkok, const char *name) {
     // Links' targets are examined when orphans have an icon.
-    if (slot == C_LINK && !f->linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
+    if (slot == C_LINK && !linkok && has_icon(C_ORPHAN)) slot = C_ORPHAN;
     if (slot == C_ORPHAN && !has_icon(C_ORPHAN)) slot = C_LINK;
     if (slot == C_FILE)
-        if (const std::size_t i = suffix_rule_index(icon_suffixes, f->name); i != SIZE_MAX)
+        if (const std::size_t i = suffix_rule_index(icon_suffixes, name); i != SIZE_MAX)
             return first_rule + i;
     return 1 + static_cast<std::size_t>(slot);
 }
 
-Icon find_icon(const fileinfo *f) {
-    const std::size_t n = f->icon ? f->icon : icon_number(f);
-    return n < first_rule ? slot_icons[n - 1] : rule_icons[n - first_rule];
+std::size_t icon_number(const fileinfo *f) {
+    const indicator_no slot =
+        f->stat_ok ? slot_for_mode(f, f->stat->st_mode, has_icon) : slot_for_type(f->filetype);
+    return icon_number(slot, f->linkok, f->name);
+}
+
+const Icon &find_icon(const fileinfo *f) {
+    return icons[f->icon ? f->icon : icon_number(f)];
 }
 
 // Parses TEXT onto the table and rules, decoding into buffer I.
@@ -187,15 +194,22 @@ void start_icons(Settings &s) {
         }
     }
     build_suffix_index(icon_suffixes, icon_rules);
+    icons.emplace_back();  // 0 is no number
     for (std::size_t slot = 0; slot < n_indicators; slot++)
-        slot_icons[slot] = measured(&icon_table[slot]);
+        icons.push_back(measured(&icon_table[slot]));
     for (const color_ext_type *rule : icon_suffixes.rules)
-        rule_icons.push_back(measured(&rule->seq));
+        icons.push_back(measured(&rule->seq));
 }
 
-void choose_icon(fileinfo *f) {
-    const std::size_t n = icon_number(f);
-    f->icon = n <= UINT8_MAX ? static_cast<std::uint8_t>(n) : 0;
+std::uint8_t chosen_icon(const char *name, const struct stat &st, bool linkok) {
+    // The entry's status as the table will keep it, as far as its icon tells.
+    file_status status{};
+    status.st_mode = st.st_mode;
+    status.st_nlink = static_cast<std::uint32_t>(st.st_nlink);
+    fileinfo f{};
+    f.stat = &status;
+    const std::size_t n = icon_number(slot_for_mode(&f, st.st_mode, has_icon), linkok, name);
+    return n <= UINT8_MAX ? static_cast<std::uint8_t>(n) : 0;
 }
 
 bool has_icon(indicator_no slot) {
@@ -208,10 +222,9 @@ std::size_t icon_columns(const fileinfo *f) {
 
 std::size_t put_icon(Text_sink &out, const fileinfo *f) {
     if (!settings.print_icons) return 0;
-    const Icon icon = find_icon(f);
-    if (!icon.text) return 0;
-    out.put(icon.text->string, icon.text->len);
-    out.put(' ');
+    const Icon &icon = find_icon(f);
+    if (icon.shown.empty()) return 0;
+    out.put(icon.shown.data(), icon.shown.size());
     return icon.columns;
 }
 

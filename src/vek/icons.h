@@ -5,7 +5,10 @@
 // VEK_ICONS overrides either with the keys and suffix patterns of
 // VEK_COLORS.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 
 #include "colour_value.h"
 
@@ -22,9 +25,10 @@ void start_icons(Settings &s);
 // Whether the icon of SLOT is set.
 bool has_icon(indicator_no slot);
 
-// Chooses F's icon once it is examined, while its status is at hand, and
-// keeps the choice in F.
-void choose_icon(fileinfo *f);
+// The icon kept in fileinfo::icon for the entry NAME whose status is ST,
+// its link's target found when LINKOK. Reads only what start_icons made,
+// so that the workers choose it as they examine the entry.
+std::uint8_t chosen_icon(const char *name, const struct stat &st, bool linkok);
 // Writes F's icon and a space to OUT, when icons are on and F has one;
 // returns the columns written.
 std::size_t put_icon(Text_sink &out, const fileinfo *f);

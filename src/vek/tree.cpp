@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "directory_loop.h"
 #include "entry_table.h"
 #include "examine.h"
@@ -73,6 +74,7 @@ class Tree_walk {
             line(operand_, operand_links_, operand_.sorted_file[0], 0);
         }
         if (open(std::move(operand), 0)) descend();
+        drop_read_below(l_.dirs, nullptr);
         if (aligned_) write_aligned();
     }
 
@@ -99,7 +101,7 @@ class Tree_walk {
             if (lists_entries_at(depth) && is_entered(f, true)) {
                 drawing_.resize(above);
                 drawing_ += last ? b.blank : b.through;
-                offer_next(l_);
+                offer_next(l_, aligned_);
                 pending next = std::move(l_.dirs.pending_dirs.back());
                 l_.dirs.pending_dirs.pop_back();
                 open(std::move(next), depth);
@@ -112,7 +114,10 @@ class Tree_walk {
     bool open(pending p, std::size_t depth) {
         if (ferror_unlocked(stdout)) stop_after_write_error();
         Entry_table &t = table_at(depth);
-        if (!read_listed_directory(l_, p, t)) return false;
+        if (!read_listed_directory(l_, p, t)) {
+            if (p.name) drop_read_below(l_.dirs, &*p.name);
+            return false;
+        }
         const std::string &name = *p.name;
         if (lists_entries_at(depth + 1))
             push_subdirectories(l_.dirs, t, name.c_str(), p.command_line_arg, depth + 1);
@@ -124,6 +129,7 @@ class Tree_walk {
     }
 
     void close() {
+        drop_read_below(l_.dirs, &levels_.back().name);
         leave_directory(l_.dirs);
         if (!aligned_) links_.pop_back();
         levels_.pop_back();
@@ -150,30 +156,16 @@ class Tree_walk {
               std::size_t depth) {
         const std::string_view drawing = depth ? std::string_view(drawing_) : std::string_view();
         if (aligned_) {
-            lines_.push_back({&t, &links, f, drawings_.size(), drawing.size(), depth});
-            drawings_ += drawing;
+            // Siblings mostly repeat the branches of the line before.
+            if (drawing != last_drawing_)
+                last_drawing_ = std::string_view(drawings_.copy(drawing), drawing.size());
+            lines_.push_back({t, links, f, last_drawing_, depth * branch_width});
         } else {
             l_.printer->tree_line(l_, {t, links, f, drawing, depth * branch_width}, t.widths);
         }
     }
 
-    void write_aligned() {
-        std::vector<Tree_line> lines;
-        lines.reserve(lines_.size());
-        for (const Stored_line &s : lines_) {
-            const std::string_view drawing(drawings_.data() + s.drawing_begin, s.drawing_length);
-            lines.push_back({*s.table, *s.links, s.f, drawing, s.depth * branch_width});
-        }
-        l_.printer->tree_lines(l_, lines, widths_);
-    }
-
-    struct Stored_line {
-        const Entry_table *table;
-        const Link_directory *links;
-        const fileinfo *f;
-        std::size_t drawing_begin, drawing_length;
-        std::size_t depth;
-    };
+    void write_aligned() { l_.printer->tree_lines(l_, lines_, widths_); }
 
     Listing &l_;
     const bool aligned_;
@@ -186,9 +178,11 @@ class Tree_walk {
     Entry_table operand_;
     const Link_directory operand_links_ =
         settings.print_hyperlink ? link_directory("") : Link_directory{};
-    // Aligned: the lines, their branches and the widths of every table.
-    std::vector<Stored_line> lines_;
-    std::string drawings_;
+    // Aligned: the lines, their branches (where they do not move) and the
+    // widths of every table.
+    std::vector<Tree_line> lines_;
+    Arena drawings_;
+    std::string_view last_drawing_;
     Column_widths widths_;
 };
 

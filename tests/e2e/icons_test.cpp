@@ -175,6 +175,7 @@ TEST(Icons, WhenAndTheLocaleDecide) {
 TEST(Icons, VekIconsAndTheThemeOverrideTheSet) {
     Fixture fx;
     fx.file("d/a.rs").file("d/b").dir("d/sub").file("d/x", "", 0755);
+    fx.file("h/a.c").hardlink("h/b.c", "h/a.c").file("h/c.c");
     const std::string unparsable = "vek: unparsable value for VEK_ICONS environment variable\n";
     const Env nerd = {{"VEK_ICON_THEME", "nerd"}};
     // More rules than an entry keeps the number of: the oldest ones still win
@@ -209,6 +210,12 @@ TEST(Icons, VekIconsAndTheThemeOverrideTheSet) {
                       "",
                       0,
                       {{"VEK_ICONS", many}}},
+                     // A file of several links takes their icon before its suffix's.
+                     {{"h", "h/a.c", "h/c.c"},
+                      "L h/a.c\nC h/c.c\n\nh:\nL a.c\nL b.c\nC c.c\n",
+                      "",
+                      0,
+                      {{"VEK_ICONS", "mh=L:*.c=C"}}},
                      {{"d"}, "\uE7A8 a.rs\n\uF15B b\n\uF07B sub\n\uF120 x\n", "", 0, nerd},
                      {{"d"},
                       "\uE7A8 a.rs\n\uF15B b\nD sub\n\uF120 x\n",

@@ -249,7 +249,12 @@ TEST(Parallel, DeepTreeReadAheadListsTheSame) {
         {"-R"},
         {"-R1", "-r", "-a"},
         {"--tree"},
-        {"--tree", "-r", "-F"}};
+        {"--tree", "-r", "-F"},
+        // A tree read whole, lined up over all of it, reads below the next
+        // directories ahead.
+        {"-l", "--tree"},
+        {"--tree", "-s", "-r"},
+        {"-lL", "--tree"}};
     for (const auto &options : option_sets) {
         std::vector<std::string> args = options;
         args.push_back("t");
