@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -615,8 +617,10 @@ Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *na
         const std::size_t end = std::min(n, (task + 1) * task_size);
         for (std::size_t i = task * task_size; i < end; i++) {
             Joined_name joined(dirname, names[i]);
+            // Made here, in the worker's cache, its status left to the call.
+            Probe &p = *new (probes + i) Probe;
             probe(plan, location_of(dir_fd, names[i], dirname, joined), joined, command_line_arg,
-                  probes[i]);
+                  p);
         }
     };
 }
@@ -632,26 +636,55 @@ std::size_t probed_before(const Worker_pool::Outcome &outcome, std::size_t n,
     return outcome.ok() ? n : std::min(n, outcome.failed_task * task_size);
 }
 
-// The names of the entries at INDEXES of TABLE, into NAMES, and as many
-// fresh probes into PROBES.
-void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
-                    std::vector<const char *> &names, std::vector<Probe> &probes) {
-    names.resize(n);
-    for (std::size_t i = 0; i < n; i++)
-        names[i] = table.cwd_file[indexes[i]].name;
-    probes.assign(n, Probe{});
-}
+// Room for probes, which the tasks make in it as they fill them: the
+// status, most of a probe, is written by the call that fetches it.
+class Probe_room {
+  public:
+    Probe *get(std::size_t n) {
+        if (n > size_) {
+            room_.reset();
+            room_.reset(static_cast<Probe *>(::operator new(n * sizeof(Probe))));
+            size_ = n;
+        }
+        return room_.get();
+    }
+
+  private:
+    struct Free {
+        void operator()(Probe *p) const { ::operator delete(p); }
+    };
+    std::unique_ptr<Probe, Free> room_;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
 // Entries whose system calls run on the worker threads while the directory
-// is still being read, and what those calls found.
+// is still being read, and what those calls found; kept for the next
+// batch once taken in, so that its memory is not asked for again.
 struct Examination {
     std::vector<std::uint32_t> indexes;  // in the table
     std::vector<const char *> names;
-    std::vector<Probe> probes;
+    Probe_room room;
+    Probe *probes = nullptr;  // in room
     std::size_t task_size = 0;
 };
+
+namespace {
+
+static_assert(std::is_trivially_destructible_v<Probe>);
+
+// The names of the entries at INDEXES of TABLE into E, and room for as
+// many probes.
+void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
+                    Examination &e) {
+    e.names.resize(n);
+    for (std::size_t i = 0; i < n; i++)
+        e.names[i] = table.cwd_file[indexes[i]].name;
+    e.probes = e.room.get(n);
+}
+
+}  // namespace
 
 Directory_scan::Directory_scan(Entry_table &table, const Examination_plan &plan, int dir_fd,
                                const char *dirname, bool command_line_arg, std::size_t depth)
@@ -699,24 +732,47 @@ void Directory_scan::take_in_flight() {
     if (!in_flight_) return;
     const Worker_pool::Outcome outcome = workers().wait();
     Examination &sent = *in_flight_;
-    take_in(sent.indexes.data(), sent.probes.data(),
+    take_in(sent.indexes.data(), sent.probes,
             probed_before(outcome, sent.indexes.size(), sent.task_size));
     if (!outcome.ok()) xalloc_die();
-    in_flight_.reset();
+    spare_ = std::move(in_flight_);
+}
+
+Examination &Directory_scan::spare() {
+    if (!spare_) spare_ = std::make_unique<Examination>();
+    return *spare_;
 }
 
 void Directory_scan::send_to_workers() {
-    take_in_flight();
-    auto sent = std::make_unique<Examination>();
+    // The batch before is waited for, and taken in while this one is
+    // examined: the workers need not wait for the main thread.
+    std::unique_ptr<Examination> before;
+    std::size_t probed = 0;
+    if (in_flight_) {
+        const Worker_pool::Outcome outcome = workers().wait();
+        before = std::move(in_flight_);
+        probed = probed_before(outcome, before->indexes.size(), before->task_size);
+        if (!outcome.ok()) {
+            take_in(before->indexes.data(), before->probes, probed);
+            xalloc_die();
+        }
+    }
+    spare();
+    std::unique_ptr<Examination> sent = std::move(spare_);
     sent->indexes.swap(pending_);
+    pending_.clear();
     sent->task_size = task_size();
-    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
+    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), *sent);
     const std::size_t n = sent->names.size();
     workers().start(tasks_for(n, sent->task_size),
                     probe_task(plan_, sent->names.data(), n, dirname_.c_str(), dir_fd_,
-                               command_line_arg_, sent->probes.data(), sent->task_size),
+                               command_line_arg_, sent->probes, sent->task_size),
                     width());
     in_flight_ = std::move(sent);
+    if (before) {
+        take_in(before->indexes.data(), before->probes, probed);
+        spare_ = std::move(before);
+    }
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
@@ -752,12 +808,13 @@ std::uintmax_t Directory_scan::finish() {
     bool shared =
         n >= tuning::parallel_status_threshold || (n > 1 && (waits() || plan_.total_size));
     // A part at a time, so that what is found takes little memory.
-    std::vector<const char *> &names = part_names_;
-    std::vector<Probe> &probes = part_probes_;
+    Examination &e = spare();
+    const std::vector<const char *> &names = e.names;
     for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
         const std::size_t part = std::min(tuning::examine_while_reading, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
-        prepare_probes(table_, indexes, part, names, probes);
+        prepare_probes(table_, indexes, part, e);
+        Probe *const probes = e.probes;
         std::size_t probed = 0;
         bool failed = false;
         // Queries made one after the other on a file system of no known
@@ -766,15 +823,14 @@ std::uintmax_t Directory_scan::finish() {
         const std::size_t gauged = tuning::gauged_queries;
         if (!shared && part > gauged && settings.queries_in_flight > 1) {
             const Wait_gauge gauge;
-            probed = probe_part(names.data(), probes.data(), gauged, false);
+            probed = probe_part(names.data(), probes, gauged, false);
             failed = probed != gauged;
             if (!failed && batch_waited(gauge.sample(), gauged)) shared = waits_ = true;
         }
         if (!failed)
-            probed +=
-                probe_part(names.data() + probed, probes.data() + probed, part - probed, shared);
+            probed += probe_part(names.data() + probed, probes + probed, part - probed, shared);
         // The entries before a task that ran out of memory are reported first.
-        take_in(indexes, probes.data(), probed);
+        take_in(indexes, probes, probed);
         if (probed != part) xalloc_die();
     }
     pending_.clear();

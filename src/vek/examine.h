@@ -61,6 +61,8 @@ class Directory_scan {
     void send_to_workers();
     // Waits for the entries on the workers and takes them in.
     void take_in_flight();
+    // The examination kept for the next batch, made when there is none.
+    Examination &spare();
     // Takes in, in the table's order, what was found for the N entries at
     // INDEXES.
     void take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n);
@@ -73,9 +75,7 @@ class Directory_scan {
     const std::size_t depth_;
     std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
     std::unique_ptr<Examination> in_flight_;
-    // The part finish() examines, kept for the next call.
-    std::vector<const char *> part_names_;
-    std::vector<Probe> part_probes_;
+    std::unique_ptr<Examination> spare_;
     std::uintmax_t blocks_ = 0;
     bool dropped_ = false;  // a command-line name could not be examined
     bool waits_known_ = false;
