@@ -4,6 +4,7 @@
 #include <error.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -608,14 +609,64 @@ bool take_in_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f
                         blocks);
 }
 
+// The working directory a worker moves back to; -1 when it cannot be
+// opened, and the workers stay where they are.
+int home_directory() {
+    static const int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// A worker's own working directory, moved into the directory open on FD
+// for one task that examines its entries, and back: a thread that shares
+// the descriptor table takes a reference on the open directory for every
+// call made relative to it, and threads taking them in turn wait on each
+// other (vek -l of 100,000 files on two processors: 19 ms more processor
+// time), while a name looked up from a working directory needs none. The
+// main thread, from whose working directory the paths are given, stays
+// where it is, and so does a worker that could not get one of its own.
+class In_directory {
+  public:
+    explicit In_directory(int fd) {
+        if (fd < 0 || !own_working_directory()) return;
+        entered_ = fchdir(fd) == 0;
+    }
+    ~In_directory() {
+        // Back where it was; if it cannot be, never again away from it.
+        if (entered_ && fchdir(home_directory()) != 0) lost() = true;
+    }
+    In_directory(const In_directory &) = delete;
+    In_directory &operator=(const In_directory &) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    static bool &lost() {
+        thread_local bool lost = false;
+        return lost;
+    }
+    static bool own_working_directory() {
+        thread_local const bool own = gettid() != getpid() && home_directory() >= 0 &&
+                                      unshare(CLONE_FS) == 0 && fchdir(home_directory()) == 0;
+        return own && !lost();
+    }
+    bool entered_ = false;
+};
+
 // The task probing the N entries NAMES[I] of DIRNAME into PROBES[I],
-// TASK_SIZE entries a task.
+// TASK_SIZE entries a task; from within the directory, on a worker that
+// can move there, when ENTER.
 Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *names, std::size_t n,
                              const char *dirname, int dir_fd, bool command_line_arg, Probe *probes,
-                             std::size_t task_size) {
+                             std::size_t task_size, bool enter) {
     return [=, &plan](std::size_t task) {
         const std::size_t end = std::min(n, (task + 1) * task_size);
+        const In_directory here(enter ? dir_fd : -1);
         for (std::size_t i = task * task_size; i < end; i++) {
+            if (here.entered() && names[i][0] != '/') {
+                Joined_name joined("", names[i]);
+                Probe &p = *new (probes + i) Probe;
+                probe(plan, Location{AT_FDCWD, names[i]}, joined, command_line_arg, p);
+                continue;
+            }
             Joined_name joined(dirname, names[i]);
             // Made here, in the worker's cache, its status left to the call.
             Probe &p = *new (probes + i) Probe;
@@ -707,6 +758,12 @@ unsigned Directory_scan::width() {
     return waits() ? settings.queries_in_flight : 0;
 }
 
+bool Directory_scan::worth_entering() {
+    // Not for a walk below a directory, whose reports name the paths it
+    // found, nor for queries in flight one an entry.
+    return dir_fd_ >= 0 && !dirname_.empty() && !plan_.total_size && !waits();
+}
+
 std::size_t Directory_scan::task_size() {
     // Queries that wait are in flight one an entry, and so are the walks
     // below directories, which may each take long.
@@ -766,7 +823,7 @@ void Directory_scan::send_to_workers() {
     const std::size_t n = sent->names.size();
     workers().start(tasks_for(n, sent->task_size),
                     probe_task(plan_, sent->names.data(), n, dirname_.c_str(), dir_fd_,
-                               command_line_arg_, sent->probes, sent->task_size),
+                               command_line_arg_, sent->probes, sent->task_size, worth_entering()),
                     width());
     in_flight_ = std::move(sent);
     if (before) {
@@ -794,7 +851,8 @@ std::size_t Directory_scan::probe_part(const char *const *names, Probe *probes, 
                                        bool shared) {
     const std::size_t size = shared ? task_size() : tuning::probe_task_size;
     const Worker_pool::Task task =
-        probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size);
+        probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size,
+                   shared && worth_entering());
     const std::size_t tasks = tasks_for(n, size);
     const Worker_pool::Outcome outcome =
         shared ? workers().run(tasks, task, width()) : run_on_this_thread(tasks, task);

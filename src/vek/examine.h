@@ -51,6 +51,8 @@ class Directory_scan {
   private:
     unsigned width();
     std::size_t task_size();
+    // Whether the workers examine the entries from within the directory.
+    bool worth_entering();
     // Probes the N entries NAMES into PROBES, SHARED out among the threads
     // or one by one; returns how many were probed before the first task
     // that ran out of memory (N when none did).
