@@ -58,8 +58,10 @@ bool errno_unsupported(int err) {
 
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
-// The file is NAME in the directory open on DIR_FD (-1 for none), or PATH.
-int file_has_acl_cache(int dir_fd, const char *name, const char *path, const struct stat &st) {
+// The file is NAME in the directory open on DIR_FD (-1 for none), or the
+// path PATH_OF(ARG).
+int file_has_acl_cache(int dir_fd, const char *name, const char *(*path_of)(void *), void *arg,
+                       const struct stat &st) {
     // One for each thread that examines files: asking again changes no answer.
     thread_local dev_t unsupported_device;
     if (st.st_dev == unsupported_device) {
@@ -67,7 +69,7 @@ int file_has_acl_cache(int dir_fd, const char *name, const char *path, const str
         return 0;
     }
     errno = 0;
-    int n = file_has_acl_at(dir_fd, name, path, &st);
+    int n = file_has_acl_at(dir_fd, name, path_of, arg, &st);
     if (n <= 0 && errno_unsupported(errno)) unsupported_device = st.st_dev;
     return n;
 }
@@ -343,9 +345,18 @@ void probe(const Examination_plan &plan, const Location &at, Joined_name &joined
     // query too: the entry has none.
     const bool no_acl = plan.xattrs && query_xattrs(at, joined, p);
     if (plan.acl && !no_acl) {
-        std::string spare;
-        p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
-                                   acl_query_path(at, joined.get(), spare), p.st);
+        // The path is joined only where the query cannot be made relative
+        // to the directory.
+        struct Path {
+            const Location &at;
+            Joined_name &joined;
+            std::string spare;
+        } path{at, joined, {}};
+        const auto path_of = [](void *arg) {
+            Path &q = *static_cast<Path *>(arg);
+            return acl_query_path(q.at, q.joined.get(), q.spare);
+        };
+        p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file, path_of, &path, p.st);
         p.acl_errno = errno;
     }
     // A command-line directory is listed, not shown as an entry, unless -d.
