@@ -769,6 +769,10 @@ unsigned Directory_scan::width() {
     return waits() ? settings.queries_in_flight : 0;
 }
 
+std::size_t Directory_scan::batch() {
+    return workers().size() > 1 ? tuning::examine_while_reading : tuning::examined_alone;
+}
+
 bool Directory_scan::worth_entering() {
     // Not for a walk below a directory, whose reports name the paths it
     // found, nor for queries in flight one an entry.
@@ -791,9 +795,7 @@ void Directory_scan::add(const char *name, Filetype type) {
     const bool needed = needs_status(plan_, type, command_line_arg_);
     if (needed) pending_.push_back(static_cast<std::uint32_t>(table_.cwd_file.size()));
     append(table_, unexamined(type), name);
-    if (needed && pending_.size() >= tuning::examine_while_reading &&
-        settings.queries_in_flight > 1)
-        send_to_workers();
+    if (needed && pending_.size() >= batch() && settings.queries_in_flight > 1) send_to_workers();
 }
 
 void Directory_scan::take_in_flight() {
@@ -879,8 +881,9 @@ std::uintmax_t Directory_scan::finish() {
     // A part at a time, so that what is found takes little memory.
     Examination &e = spare();
     const std::vector<const char *> &names = e.names;
-    for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
-        const std::size_t part = std::min(tuning::examine_while_reading, n - start);
+    const std::size_t most = batch();
+    for (std::size_t start = 0; start < n; start += most) {
+        const std::size_t part = std::min(most, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
         prepare_probes(table_, indexes, part, e);
         Probe *const probes = e.probes;

@@ -51,6 +51,8 @@ class Directory_scan {
   private:
     unsigned width();
     std::size_t task_size();
+    // The entries examined at once.
+    std::size_t batch();
     // Whether the workers examine the entries from within the directory.
     bool worth_entering();
     // Probes the N entries NAMES into PROBES, SHARED out among the threads

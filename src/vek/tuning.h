@@ -37,6 +37,9 @@ constexpr std::size_t probe_task_size = small ? 2 : 64;
 // Entries read from a directory before the threads examine them while the
 // rest is read.
 constexpr std::size_t examine_while_reading = small ? 8 : 4096;
+// Without workers: the probes of fewer are still in the cache when they
+// are taken in.
+constexpr std::size_t examined_alone = small ? 8 : 512;
 
 // Directories read in advance under recursion: at most this many for each
 // worker taken and not yet listed, each of at most so many entries (a
