@@ -71,10 +71,11 @@ constexpr rlim_t descriptors_for_reading_in_advance = 256;
 // Long lines formatted on the workers: this many to a task, for listings
 // of at least so many lines, with at least so many threads (with fewer the
 // main thread, which only converts stamps and writes, would wait on the
-// one worker more than it gains).
+// one worker more than it gains: vek -l of 100,000 files on two
+// processors took about 1.5% longer through it).
 constexpr std::size_t lines_per_task = small ? 2 : 1024;
 constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
-constexpr unsigned line_pipeline_threads = 2;
+constexpr unsigned line_pipeline_threads = 3;
 
 // JSON objects formatted on the workers: this many to a task, for listings
 // of at least so many entries, with at least so many threads.
