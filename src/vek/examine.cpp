@@ -815,7 +815,10 @@ Examination &Directory_scan::spare() {
 
 void Directory_scan::send_to_workers() {
     // The batch before is waited for, and taken in while this one is
-    // examined: the workers need not wait for the main thread.
+    // examined: the workers need not wait for the main thread. Not where
+    // directories are walked: the totals found are kept as they are taken
+    // in, and the walks look them up.
+    if (plan_.total_size) take_in_flight();
     std::unique_ptr<Examination> before;
     std::size_t probed = 0;
     if (in_flight_) {
