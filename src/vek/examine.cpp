@@ -770,7 +770,7 @@ unsigned Directory_scan::width() {
 }
 
 std::size_t Directory_scan::batch() {
-    return workers().size() > 1 ? tuning::examine_while_reading : tuning::examined_alone;
+    return settings.threads > 1 ? tuning::examine_while_reading : tuning::examined_alone;
 }
 
 bool Directory_scan::worth_entering() {
