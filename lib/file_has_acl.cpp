@@ -20,12 +20,13 @@ bool acl_unsupported(int err) {
 constexpr ssize_t base_acl_size = 4 + 3 * 8;
 
 // The size of the ACL attribute ATTRIBUTE of the file NAME in the directory
-// open on DIR_FD (when DIR_FD is not negative), which is PATH from the
-// working directory; 0 when it has none, or -1.
-ssize_t acl_attribute_size(int dir_fd, const char *name, const char *path, const char *attribute) {
+// open on DIR_FD (when DIR_FD is not negative), which is PATH_OF(ARG) from
+// the working directory; 0 when it has none, or -1.
+ssize_t acl_attribute_size(int dir_fd, const char *name, const char *(*path_of)(void *), void *arg,
+                           const char *attribute) {
     ssize_t size;
     if (!getxattr_size_at(dir_fd, name, attribute, false, size))
-        size = getxattr(path, attribute, nullptr, 0);
+        size = getxattr(path_of(arg), attribute, nullptr, 0);
     if (size < 0 && errno == ENODATA) return 0;
     return size;
 }
@@ -37,13 +38,19 @@ int file_has_acl(const char *name, const struct stat *sb) {
 }
 
 int file_has_acl_at(int dir_fd, const char *name, const char *path, const struct stat *sb) {
+    const auto given = [](void *p) { return static_cast<const char *>(p); };
+    return file_has_acl_at(dir_fd, name, given, const_cast<char *>(path), sb);
+}
+
+int file_has_acl_at(int dir_fd, const char *name, const char *(*path_of)(void *), void *arg,
+                    const struct stat *sb) {
     if (S_ISLNK(sb->st_mode)) return 0;
     // An access ACL counts when it has more than the three base entries; a
     // default ACL, which only a directory can have, counts whenever present.
-    ssize_t size = acl_attribute_size(dir_fd, name, path, "system.posix_acl_access");
+    ssize_t size = acl_attribute_size(dir_fd, name, path_of, arg, "system.posix_acl_access");
     if (size > base_acl_size) return 1;
     if (size >= 0 && S_ISDIR(sb->st_mode)) {
-        size = acl_attribute_size(dir_fd, name, path, "system.posix_acl_default");
+        size = acl_attribute_size(dir_fd, name, path_of, arg, "system.posix_acl_default");
         if (size >= base_acl_size) return 1;
     }
     if (size >= 0) return 0;

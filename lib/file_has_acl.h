@@ -19,6 +19,9 @@ int file_has_acl(const char *name, const struct stat *sb);
 // the same file's name from the working directory.  May run on several
 // threads at once.
 int file_has_acl_at(int dir_fd, const char *name, const char *path, const struct stat *sb);
+// The same, the path made only when it is needed, as PATH_OF(ARG).
+int file_has_acl_at(int dir_fd, const char *name, const char *(*path_of)(void *), void *arg,
+                    const struct stat *sb);
 
 // 1 when ACL holds an entry besides the owner, owning-group and other
 // entries, 0 when it holds only those, -1 when walking it fails.

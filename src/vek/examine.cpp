@@ -4,14 +4,17 @@
 #include <error.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -55,8 +58,10 @@ bool errno_unsupported(int err) {
 
 // Remembers the last device on which ACLs turned out to be unsupported, so
 // that the rest of a directory on that file system is not asked again.
-// The file is NAME in the directory open on DIR_FD (-1 for none), or PATH.
-int file_has_acl_cache(int dir_fd, const char *name, const char *path, const struct stat &st) {
+// The file is NAME in the directory open on DIR_FD (-1 for none), or the
+// path PATH_OF(ARG).
+int file_has_acl_cache(int dir_fd, const char *name, const char *(*path_of)(void *), void *arg,
+                       const struct stat &st) {
     // One for each thread that examines files: asking again changes no answer.
     thread_local dev_t unsupported_device;
     if (st.st_dev == unsupported_device) {
@@ -64,7 +69,7 @@ int file_has_acl_cache(int dir_fd, const char *name, const char *path, const str
         return 0;
     }
     errno = 0;
-    int n = file_has_acl_at(dir_fd, name, path, &st);
+    int n = file_has_acl_at(dir_fd, name, path_of, arg, &st);
     if (n <= 0 && errno_unsupported(errno)) unsupported_device = st.st_dev;
     return n;
 }
@@ -341,9 +346,18 @@ void make_calls(const Examination_plan &plan, const Location &at, Joined_name &j
     // query too: the entry has none.
     const bool no_acl = plan.xattrs && query_xattrs(at, joined, p);
     if (plan.acl && !no_acl) {
-        std::string spare;
-        p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file,
-                                   acl_query_path(at, joined.get(), spare), p.st);
+        // The path is joined only where the query cannot be made relative
+        // to the directory.
+        struct Path {
+            const Location &at;
+            Joined_name &joined;
+            std::string spare;
+        } path{at, joined, {}};
+        const auto path_of = [](void *arg) {
+            Path &q = *static_cast<Path *>(arg);
+            return acl_query_path(q.at, q.joined.get(), q.spare);
+        };
+        p.acl = file_has_acl_cache(at.fd == AT_FDCWD ? -1 : at.fd, at.file, path_of, &path, p.st);
         p.acl_errno = errno;
     }
     // A command-line directory is listed, not shown as an entry, unless -d.
@@ -615,18 +629,69 @@ bool take_in_entry(Entry_table &table, const Examination_plan &plan, fileinfo *f
                         blocks);
 }
 
+// The working directory a worker moves back to; -1 when it cannot be
+// opened, and the workers stay where they are.
+int home_directory() {
+    static const int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// A worker's own working directory, moved into the directory open on FD
+// for one task that examines its entries, and back: a thread that shares
+// the descriptor table takes a reference on the open directory for every
+// call made relative to it, and threads taking them in turn wait on each
+// other (vek -l of 100,000 files on two processors: 19 ms more processor
+// time), while a name looked up from a working directory needs none. The
+// main thread, from whose working directory the paths are given, stays
+// where it is, and so does a worker that could not get one of its own.
+class In_directory {
+  public:
+    explicit In_directory(int fd) {
+        if (fd < 0 || !own_working_directory()) return;
+        entered_ = fchdir(fd) == 0;
+    }
+    ~In_directory() {
+        // Back where it was; if it cannot be, never again away from it.
+        if (entered_ && fchdir(home_directory()) != 0) lost() = true;
+    }
+    In_directory(const In_directory &) = delete;
+    In_directory &operator=(const In_directory &) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    static bool &lost() {
+        thread_local bool lost = false;
+        return lost;
+    }
+    static bool own_working_directory() {
+        thread_local const bool own = gettid() != getpid() && home_directory() >= 0 &&
+                                      unshare(CLONE_FS) == 0 && fchdir(home_directory()) == 0;
+        return own && !lost();
+    }
+    bool entered_ = false;
+};
+
 // The task probing the N entries NAMES[I] of DIRNAME into PROBES[I],
-// TASK_SIZE entries a task.
+// TASK_SIZE entries a task; from within the directory, on a worker that
+// can move there, when ENTER.
 Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *names, std::size_t n,
                              const char *dirname, int dir_fd, bool command_line_arg, Probe *probes,
-                             std::size_t task_size) {
+                             std::size_t task_size, bool enter) {
     return [=, &plan](std::size_t task) {
         const std::size_t end = std::min(n, (task + 1) * task_size);
+        const In_directory here(enter ? dir_fd : -1);
         for (std::size_t i = task * task_size; i < end; i++) {
-            probes[i] = Probe{};
+            if (here.entered() && names[i][0] != '/') {
+                Joined_name joined("", names[i]);
+                Probe &p = *new (probes + i) Probe;
+                probe(plan, names[i], Location{AT_FDCWD, names[i]}, joined, command_line_arg, p);
+                continue;
+            }
             Joined_name joined(dirname, names[i]);
+            // Made here, in the worker's cache, its status left to the call.
+            Probe &p = *new (probes + i) Probe;
             probe(plan, names[i], location_of(dir_fd, names[i], dirname, joined), joined,
-                  command_line_arg, probes[i]);
+                  command_line_arg, p);
         }
     };
 }
@@ -642,26 +707,55 @@ std::size_t probed_before(const Worker_pool::Outcome &outcome, std::size_t n,
     return outcome.ok() ? n : std::min(n, outcome.failed_task * task_size);
 }
 
-// The names of the entries at INDEXES of TABLE, into NAMES, and as many
-// probes into PROBES, which the tasks clear as they come to them.
-void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
-                    std::vector<const char *> &names, std::vector<Probe> &probes) {
-    names.resize(n);
-    for (std::size_t i = 0; i < n; i++)
-        names[i] = table.cwd_file[indexes[i]].name;
-    probes.resize(n);
-}
+// Room for probes, which the tasks make in it as they fill them: the
+// status, most of a probe, is written by the call that fetches it.
+class Probe_room {
+  public:
+    Probe *get(std::size_t n) {
+        if (n > size_) {
+            room_.reset();
+            room_.reset(static_cast<Probe *>(::operator new(n * sizeof(Probe))));
+            size_ = n;
+        }
+        return room_.get();
+    }
+
+  private:
+    struct Free {
+        void operator()(Probe *p) const { ::operator delete(p); }
+    };
+    std::unique_ptr<Probe, Free> room_;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
 // Entries whose system calls run on the worker threads while the directory
-// is still being read, and what those calls found.
+// is still being read, and what those calls found; kept for the next
+// batch once taken in, so that its memory is not asked for again.
 struct Examination {
     std::vector<std::uint32_t> indexes;  // in the table
     std::vector<const char *> names;
-    std::vector<Probe> probes;
+    Probe_room room;
+    Probe *probes = nullptr;  // in room
     std::size_t task_size = 0;
 };
+
+namespace {
+
+static_assert(std::is_trivially_destructible_v<Probe>);
+
+// The names of the entries at INDEXES of TABLE into E, and room for as
+// many probes.
+void prepare_probes(const Entry_table &table, const std::uint32_t *indexes, std::size_t n,
+                    Examination &e) {
+    e.names.resize(n);
+    for (std::size_t i = 0; i < n; i++)
+        e.names[i] = table.cwd_file[indexes[i]].name;
+    e.probes = e.room.get(n);
+}
+
+}  // namespace
 
 Directory_scan::Directory_scan(Entry_table &table, const Examination_plan &plan, int dir_fd,
                                const char *dirname, bool command_line_arg, std::size_t depth)
@@ -684,6 +778,19 @@ unsigned Directory_scan::width() {
     return waits() ? settings.queries_in_flight : 0;
 }
 
+std::size_t Directory_scan::batch() {
+    return settings.threads > 1 ? tuning::examine_while_reading : tuning::examined_alone;
+}
+
+bool Directory_scan::worth_entering() {
+    // Not for a walk below a directory, whose reports name the paths it
+    // found, nor for queries in flight one an entry. Nor under recursion,
+    // whose jobs open paths from the working directory: a worker that could
+    // not move back would find them from the wrong place.
+    return dir_fd_ >= 0 && !dirname_.empty() && !plan_.total_size && !settings.recursive &&
+           !waits();
+}
+
 std::size_t Directory_scan::task_size() {
     // Queries that wait are in flight one an entry, and so are the walks
     // below directories, which may each take long.
@@ -700,37 +807,57 @@ void Directory_scan::add(const char *name, Filetype type) {
     const bool needed = needs_status(plan_, type, command_line_arg_);
     if (needed) pending_.push_back(static_cast<std::uint32_t>(table_.cwd_file.size()));
     append(table_, unexamined(type), name);
-    if (needed && pending_.size() >= tuning::examine_while_reading &&
-        settings.queries_in_flight > 1)
-        send_to_workers();
+    if (needed && pending_.size() >= batch() && settings.queries_in_flight > 1) send_to_workers();
 }
 
 void Directory_scan::take_in_flight() {
     if (!in_flight_) return;
     const Worker_pool::Outcome outcome = workers().wait();
     Examination &sent = *in_flight_;
-    take_in(sent.indexes.data(), sent.probes.data(),
+    take_in(sent.indexes.data(), sent.probes,
             probed_before(outcome, sent.indexes.size(), sent.task_size));
     if (!outcome.ok()) xalloc_die();
     spare_ = std::move(in_flight_);
 }
 
+Examination &Directory_scan::spare() {
+    if (!spare_) spare_ = std::make_unique<Examination>();
+    return *spare_;
+}
+
 void Directory_scan::send_to_workers() {
-    take_in_flight();
-    // The buffers of the last batch are used again: fresh ones of a few
-    // hundred KiB cost page faults on every batch.
-    std::unique_ptr<Examination> sent =
-        spare_ ? std::move(spare_) : std::make_unique<Examination>();
+    // The batch before is waited for, and taken in while this one is
+    // examined: the workers need not wait for the main thread. Not where
+    // directories are walked: the totals found are kept as they are taken
+    // in, and the walks look them up.
+    if (plan_.total_size) take_in_flight();
+    std::unique_ptr<Examination> before;
+    std::size_t probed = 0;
+    if (in_flight_) {
+        const Worker_pool::Outcome outcome = workers().wait();
+        before = std::move(in_flight_);
+        probed = probed_before(outcome, before->indexes.size(), before->task_size);
+        if (!outcome.ok()) {
+            take_in(before->indexes.data(), before->probes, probed);
+            xalloc_die();
+        }
+    }
+    spare();
+    std::unique_ptr<Examination> sent = std::move(spare_);
     sent->indexes.swap(pending_);
     pending_.clear();
     sent->task_size = task_size();
-    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), sent->names, sent->probes);
+    prepare_probes(table_, sent->indexes.data(), sent->indexes.size(), *sent);
     const std::size_t n = sent->names.size();
     workers().start(tasks_for(n, sent->task_size),
                     probe_task(plan_, sent->names.data(), n, dirname_.c_str(), dir_fd_,
-                               command_line_arg_, sent->probes.data(), sent->task_size),
+                               command_line_arg_, sent->probes, sent->task_size, worth_entering()),
                     width());
     in_flight_ = std::move(sent);
+    if (before) {
+        take_in(before->indexes.data(), before->probes, probed);
+        spare_ = std::move(before);
+    }
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {
@@ -752,7 +879,8 @@ std::size_t Directory_scan::probe_part(const char *const *names, Probe *probes, 
                                        bool shared) {
     const std::size_t size = shared ? task_size() : tuning::probe_task_size;
     const Worker_pool::Task task =
-        probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size);
+        probe_task(plan_, names, n, dirname_.c_str(), dir_fd_, command_line_arg_, probes, size,
+                   shared && worth_entering());
     const std::size_t tasks = tasks_for(n, size);
     const Worker_pool::Outcome outcome =
         shared ? workers().run(tasks, task, width()) : Worker_pool::run_here(tasks, task);
@@ -766,12 +894,14 @@ std::uintmax_t Directory_scan::finish() {
     bool shared =
         n >= tuning::parallel_status_threshold || (n > 1 && (waits() || plan_.total_size));
     // A part at a time, so that what is found takes little memory.
-    std::vector<const char *> &names = part_names_;
-    std::vector<Probe> &probes = part_probes_;
-    for (std::size_t start = 0; start < n; start += tuning::examine_while_reading) {
-        const std::size_t part = std::min(tuning::examine_while_reading, n - start);
+    Examination &e = spare();
+    const std::vector<const char *> &names = e.names;
+    const std::size_t most = batch();
+    for (std::size_t start = 0; start < n; start += most) {
+        const std::size_t part = std::min(most, n - start);
         const std::uint32_t *indexes = pending_.data() + start;
-        prepare_probes(table_, indexes, part, names, probes);
+        prepare_probes(table_, indexes, part, e);
+        Probe *const probes = e.probes;
         std::size_t probed = 0;
         bool failed = false;
         // Queries made one after the other on a file system of no known
@@ -780,15 +910,14 @@ std::uintmax_t Directory_scan::finish() {
         const std::size_t gauged = tuning::gauged_queries;
         if (!shared && part > gauged && settings.queries_in_flight > 1) {
             const Wait_gauge gauge;
-            probed = probe_part(names.data(), probes.data(), gauged, false);
+            probed = probe_part(names.data(), probes, gauged, false);
             failed = probed != gauged;
             if (!failed && batch_waited(gauge.sample(), gauged)) shared = waits_ = true;
         }
         if (!failed)
-            probed +=
-                probe_part(names.data() + probed, probes.data() + probed, part - probed, shared);
+            probed += probe_part(names.data() + probed, probes + probed, part - probed, shared);
         // The entries before a task that ran out of memory are reported first.
-        take_in(indexes, probes.data(), probed);
+        take_in(indexes, probes, probed);
         if (probed != part) xalloc_die();
     }
     pending_.clear();

@@ -51,6 +51,10 @@ class Directory_scan {
   private:
     unsigned width();
     std::size_t task_size();
+    // The entries examined at once.
+    std::size_t batch();
+    // Whether the workers examine the entries from within the directory.
+    bool worth_entering();
     // Probes the N entries NAMES into PROBES, SHARED out among the threads
     // or one by one; returns how many were probed before the first task
     // that ran out of memory (N when none did).
@@ -61,6 +65,8 @@ class Directory_scan {
     void send_to_workers();
     // Waits for the entries on the workers and takes them in.
     void take_in_flight();
+    // The examination kept for the next batch, made when there is none.
+    Examination &spare();
     // Takes in, in the table's order, what was found for the N entries at
     // INDEXES.
     void take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n);
@@ -73,10 +79,7 @@ class Directory_scan {
     const std::size_t depth_;
     std::vector<std::uint32_t> pending_;  // entries whose status is to come, by index
     std::unique_ptr<Examination> in_flight_;
-    std::unique_ptr<Examination> spare_;  // taken in, its buffers kept for the next
-    // The part finish() examines, kept for the next call.
-    std::vector<const char *> part_names_;
-    std::vector<Probe> part_probes_;
+    std::unique_ptr<Examination> spare_;
     std::uintmax_t blocks_ = 0;
     bool dropped_ = false;  // a command-line name could not be examined
     bool waits_known_ = false;

@@ -37,6 +37,9 @@ constexpr std::size_t probe_task_size = small ? 2 : 64;
 // Entries read from a directory before the threads examine them while the
 // rest is read.
 constexpr std::size_t examine_while_reading = small ? 8 : 4096;
+// Without workers: the probes of fewer are still in the cache when they
+// are taken in.
+constexpr std::size_t examined_alone = small ? 8 : 512;
 
 // Directories read in advance under recursion: at most this many for each
 // worker taken and not yet listed, each of at most so many entries (a
@@ -68,10 +71,11 @@ constexpr rlim_t descriptors_for_reading_in_advance = 256;
 // Long lines formatted on the workers: this many to a task, for listings
 // of at least so many lines, with at least so many threads (with fewer the
 // main thread, which only converts stamps and writes, would wait on the
-// one worker more than it gains).
+// one worker more than it gains: vek -l of 100,000 files on two
+// processors took about 1.5% longer through it).
 constexpr std::size_t lines_per_task = small ? 2 : 1024;
 constexpr std::size_t line_pipeline_threshold = small ? 4 : 2048;
-constexpr unsigned line_pipeline_threads = 2;
+constexpr unsigned line_pipeline_threads = 3;
 
 // JSON objects formatted on the workers: this many to a task, for listings
 // of at least so many entries, with at least so many threads.

@@ -2,6 +2,7 @@
 // kind of entry and every kind of failure lists the same, output, messages
 // and status, with the threads off and on.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,7 +16,8 @@ namespace {
 
 // 10,000 entries: files of few sizes and times (many ties), directories
 // open and closed, links to files, directories and nowhere, links that
-// loop, a link to an ancestor, pipes, sockets and devices.
+// loop, a link to an ancestor, pipes, sockets and devices; a few files
+// with extended attributes.
 void make_tree(Fixture &fx) {
     for (int i = 0; i < 9000; i++) {
         const std::string name = "big/f" + std::to_string(i * 7919 % 9000) + (i % 3 ? ".c" : "");
@@ -23,6 +25,10 @@ void make_tree(Fixture &fx) {
         // A few stamps in the future move the clock that tells recent ones.
         fx.times(name, i % 1500 == 7 ? stamp(time(nullptr) + 86400 * 365 * 20, 0)
                                      : stamp(1000000000 + i % 17, i % 2 ? 0 : 5));
+        // Attributes on a few, where the file system keeps them.
+        if (i % 300 == 0)
+            static_cast<void>(setxattr(fx.path(name).c_str(), "user.vek", "abcdefg",
+                                       static_cast<std::size_t>(1 + i % 7), 0));
     }
     for (int i = 0; i < 300; i++) {
         const std::string n = std::to_string(i);
@@ -52,6 +58,7 @@ TEST(Parallel, BigTreeListsTheSameWithAndWithoutThreads) {
         {"-lR"},
         {"-1", "-F", "--color=always"},
         {"-lL"},
+        {"-l@"},
         {"-lS", "--group-directories-first"},
         {"-ltr"},
         {"-lv", "-i", "-s"},
