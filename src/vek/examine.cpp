@@ -155,11 +155,20 @@ int fetch_status(const Examination_plan &plan, const Location &at, bool command_
     }
 }
 
+// Whether this worker, having moved into a directory to examine its
+// entries, could not move back: paths from the working directory are then
+// not found from it.
+bool &working_directory_lost() {
+    thread_local bool lost = false;
+    return lost;
+}
+
 // The path to ask about an entry's ACL where the system cannot ask relative
-// to its directory: PATH itself unless it is too long to resolve, then a
-// short path through the open directory, built in SPARE.
+// to its directory: PATH itself unless it is too long to resolve or this
+// worker's working directory is lost, then a path through the open
+// directory, built in SPARE.
 const char *acl_query_path(const Location &at, const char *path, std::string &spare) {
-    if (at.fd == AT_FDCWD || strlen(path) < PATH_MAX) return path;
+    if (at.fd == AT_FDCWD || (strlen(path) < PATH_MAX && !working_directory_lost())) return path;
     spare = "/proc/self/fd/" + std::to_string(at.fd) + "/" + at.file;
     return spare.c_str();
 }
@@ -652,21 +661,17 @@ class In_directory {
     }
     ~In_directory() {
         // Back where it was; if it cannot be, never again away from it.
-        if (entered_ && fchdir(home_directory()) != 0) lost() = true;
+        if (entered_ && fchdir(home_directory()) != 0) working_directory_lost() = true;
     }
     In_directory(const In_directory &) = delete;
     In_directory &operator=(const In_directory &) = delete;
     bool entered() const { return entered_; }
 
   private:
-    static bool &lost() {
-        thread_local bool lost = false;
-        return lost;
-    }
     static bool own_working_directory() {
         thread_local const bool own = gettid() != getpid() && home_directory() >= 0 &&
                                       unshare(CLONE_FS) == 0 && fchdir(home_directory()) == 0;
-        return own && !lost();
+        return own && !working_directory_lost();
     }
     bool entered_ = false;
 };
