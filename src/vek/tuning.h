@@ -56,6 +56,9 @@ constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 // workers busy where three left them idle a third of the time (tree200k on
 // four: 28 ms instead of 34).
 constexpr std::size_t tree_directories_in_advance = 4;
+// The free memory a streamed tree lets an arena keep rather than give
+// back (tree200k on four processors: 348 calls giving it back).
+constexpr int tree_trim_threshold = 4 * 1024 * 1024;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // While git runs for the git column, the directories below the one at hand
 // are read ahead, up to this many entries in all: about what the listing
