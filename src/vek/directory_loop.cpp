@@ -48,7 +48,7 @@ struct Directory_read {
     bool ok = false;
     dev_t st_dev;
     ino_t st_ino;
-    Examined_entries entries;
+    std::optional<Examined_entries> entries{std::in_place};
 };
 
 namespace {
@@ -348,24 +348,32 @@ void widen_reading_in_advance(Directory_stack &d) {
 // In a job: reads the directory NAME into R, as read_directory would, and
 // examines its entries; IN_ORDER, puts them in byte order of their names,
 // which is the listing's order.
-void read_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r,
-                     bool in_order) {
+void read_whole_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r,
+                           bool in_order) {
     Directory dir(name.c_str());
     if (!dir.get()) return;
     struct stat dir_stat;
     const int fd = dirfd(dir.get());
     if (fd < 0 || fstat(fd, &dir_stat) != 0) return;
     while (const dirent *next = next_listed_entry(dir.get())) {
-        if (r.entries.size() == tuning::most_entries_read_in_advance) return;
-        r.entries.add(next->d_name, type_of_dirent(next->d_type));
+        if (r.entries->size() == tuning::most_entries_read_in_advance) return;
+        r.entries->add(next->d_name, type_of_dirent(next->d_type));
     }
     if (errno != 0) return;
-    r.entries.examine(plan, fd, name.c_str());
-    if (in_order) r.entries.order_by_name_bytes(settings.sort_reverse);
+    r.entries->examine(plan, fd, name.c_str());
+    if (in_order) r.entries->order_by_name_bytes(settings.sort_reverse);
     if (dir.close() != 0) return;
     r.st_dev = dir_stat.st_dev;
     r.st_ino = dir_stat.st_ino;
     r.ok = true;
+}
+
+void read_in_advance(const Examination_plan &plan, const std::string &name, Directory_read &r,
+                     bool in_order) {
+    read_whole_in_advance(plan, name, r, in_order);
+    // What a job gave up on is read again in its turn: its entries would
+    // only hold memory until then, for as many directories as are offered.
+    if (!r.ok) r.entries.reset();
 }
 
 // Queues a job reading the directory NAME in advance into a new *READ.
@@ -383,7 +391,7 @@ void take_read_ahead(Directory_stack &d, pending &p) {
     if (it == d.read_ahead.end()) return;
     p.read = std::move(it->second);
     d.read_ahead.erase(it);
-    d.entries_read_ahead -= p.read->entries.size();
+    d.entries_read_ahead -= p.read->entries->size();
 }
 
 // Gives P the job that read its directory below one still to come.
@@ -460,8 +468,8 @@ std::uintmax_t take_read_in_advance(Listing &l, Entry_table &table, Directory_re
                                     const char *name, std::size_t depth) {
     std::uintmax_t total_blocks = 0;
     Directory_scan scan(table, l.plan, -1, name, false, depth);
-    for (std::size_t i = 0; i < read.entries.size(); i++) {
-        total_blocks += scan.add_examined(read.entries, i);
+    for (std::size_t i = 0; i < read.entries->size(); i++) {
+        total_blocks += scan.add_examined(*read.entries, i);
         process_signals();
     }
     return total_blocks;
@@ -525,7 +533,7 @@ void read_ahead_while_git_runs(Listing &l, const Entry_table &table, const char 
         // only read for nothing.
         for (auto j = batch.rbegin(); j != batch.rend(); ++j) {
             if (!j->read) continue;
-            const Examined_entries &e = j->read->entries;
+            const Examined_entries &e = *j->read->entries;
             names.clear();
             for (std::size_t i = 0; i < e.size(); i++)
                 if (e.type(i) == directory && !dot_or_dotdot(e.name(i))) names.push_back(e.name(i));
@@ -683,7 +691,7 @@ void read_below_next(Directory_stack &d, const Examination_plan &plan) {
         }
         if (!p.read) continue;
         p.read_below = true;
-        const Examined_entries &e = p.read->entries;
+        const Examined_entries &e = *p.read->entries;
         const bool in_order =
             workers().size() >= tuning::threads_sorting_in_advance && sorts_by_name_bytes();
         // A quarter of the directories offered at most, so that the jobs

@@ -1,5 +1,7 @@
 #include "tree.h"
 
+#include <malloc.h>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "printer.h"
 #include "settings.h"
 #include "sorting.h"
+#include "tuning.h"
 #include "widths.h"
 
 namespace vek {
@@ -190,6 +193,12 @@ class Tree_walk {
 
 void list_trees(Listing &l) {
     std::vector<pending> &pending_dirs = l.dirs.pending_dirs;
+    // A directory read in advance is freed here, in its job's arena, which
+    // would give the memory back to the system again and again, each time
+    // stopping every thread to drop it from their mappings; the job reads
+    // the next one into it anyway.
+    if (l.dirs.reading_in_advance && !l.printer->aligns_trees())
+        mallopt(M_TRIM_THRESHOLD, tuning::tree_trim_threshold);
     // The operands were pushed last first.
     bool first = true;
     while (!pending_dirs.empty()) {

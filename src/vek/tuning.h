@@ -50,8 +50,15 @@ constexpr std::size_t directories_in_advance_per_worker = small ? 2 : 8;
 // up with it, on a few workers, whose memory would otherwise outgrow the
 // tables (vek --tree on 15 processors, a tree of 1,000,000 files against
 // one of 10,000 of the same width: x1.18 with three, x1.28 with four, x1.6
-// with one a thread; tree200k took 44, 33 and 33 ms).
-constexpr std::size_t tree_directories_in_advance = small ? 4 : 3;
+// with one a thread; tree200k took 44, 33 and 33 ms). Since a directory
+// too big to be read in advance drops its entries at once, four hold no
+// more than three did (x1.13 and x1.18 on four processors), and keep three
+// workers busy where three left them idle a third of the time (tree200k on
+// four: 28 ms instead of 34).
+constexpr std::size_t tree_directories_in_advance = 4;
+// The free memory a streamed tree lets an arena keep rather than give
+// back (tree200k on four processors: 348 calls giving it back).
+constexpr int tree_trim_threshold = 4 * 1024 * 1024;
 constexpr std::size_t most_entries_read_in_advance = small ? 8 : 512;
 // While git runs for the git column, the directories below the one at hand
 // are read ahead, up to this many entries in all: about what the listing
