@@ -19,6 +19,8 @@ namespace vek {
 namespace {
 
 int human_width(std::uintmax_t n, int opts, std::uintmax_t from, std::uintmax_t to) {
+    // A count in its own unit is its digits.
+    if (opts == 0 && from == to) return decimal_digits(n);
     char buf[LONGEST_HUMAN_READABLE + 1];
     return human_text_width(human_readable(n, buf, opts, from, to), opts);
 }
@@ -36,13 +38,14 @@ Id_column id_column(Id id, Name_of name_of) {
     return {name, name_or_id_width(name, id), name ? strlen(name) : 0};
 }
 
-// Inserts the column of ID in order into COLUMNS unless it is there.
+// Inserts the column of ID in order into COLUMNS unless it is there;
+// returns it.
 template <typename Id, typename Name_of>
-void note(std::vector<std::pair<Id, Id_column>> &columns, Id id, Name_of name_of) {
+Id_column note(std::vector<std::pair<Id, Id_column>> &columns, Id id, Name_of name_of) {
     const auto at = std::lower_bound(columns.begin(), columns.end(), id,
                                      [](const auto &c, Id i) { return c.first < i; });
-    if (at != columns.end() && at->first == id) return;
-    columns.insert(at, {id, id_column(id, name_of)});
+    if (at != columns.end() && at->first == id) return at->second;
+    return columns.insert(at, {id, id_column(id, name_of)})->second;
 }
 
 }  // namespace
@@ -53,12 +56,14 @@ int human_text_width(const char *text, int opts) {
     return ostra_mbswidth(text, 0);
 }
 
-void Id_names::note_user(uid_t u) {
-    note(users_, u, getuser);
+Id_column Id_names::note_user_afresh(uid_t u) {
+    last_user_ = {u, note(users_, u, getuser)};
+    return last_user_->second;
 }
 
-void Id_names::note_group(gid_t g) {
-    note(groups_, g, getgroup);
+Id_column Id_names::note_group_afresh(gid_t g) {
+    last_group_ = {g, note(groups_, g, getgroup)};
+    return last_group_->second;
 }
 
 void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
@@ -70,11 +75,12 @@ void widen_columns(Column_widths &w, Id_names &ids, const file_status &st) {
                                       human_width(static_cast<std::uintmax_t>(st.blocks()),
                                                   s.human_output_opts, 512, s.output_block_size));
     if (long_format) {
-        if (s.print_owner || s.print_author) ids.note_user(st.st_uid);
-        if (s.print_group) ids.note_group(st.st_gid);
-        if (s.print_owner) w.owner_width = std::max(w.owner_width, ids.user(st.st_uid).width);
-        if (s.print_group) w.group_width = std::max(w.group_width, ids.group(st.st_gid).width);
-        if (s.print_author) w.author_width = std::max(w.author_width, ids.user(st.st_uid).width);
+        if (s.print_owner || s.print_author) {
+            const int width = ids.note_user(st.st_uid).width;
+            if (s.print_owner) w.owner_width = std::max(w.owner_width, width);
+            if (s.print_author) w.author_width = std::max(w.author_width, width);
+        }
+        if (s.print_group) w.group_width = std::max(w.group_width, ids.note_group(st.st_gid).width);
         w.nlink_width = std::max(w.nlink_width, decimal_digits(st.st_nlink));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             w.major_device_number_width =

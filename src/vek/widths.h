@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,14 @@ struct Id_column {
 // in, then read by whatever formats their lines.
 class Id_names {
   public:
-    // Looks up the column of U (of G), when it is not known yet.
-    void note_user(uid_t u);
-    void note_group(gid_t g);
+    // The column of U (of G), looked up when it is not known yet. The last
+    // id is kept apart: a directory's entries mostly share their owner.
+    Id_column note_user(uid_t u) {
+        return last_user_ && last_user_->first == u ? last_user_->second : note_user_afresh(u);
+    }
+    Id_column note_group(gid_t g) {
+        return last_group_ && last_group_->first == g ? last_group_->second : note_group_afresh(g);
+    }
     // The column of an id noted before.
     Id_column user(uid_t u) const { return find(users_, u); }
     Id_column group(gid_t g) const { return find(groups_, g); }
@@ -57,8 +63,12 @@ class Id_names {
     using Columns = std::vector<std::pair<Id, Id_column>>;  // sorted by id
     template <typename Id>
     static Id_column find(const Columns<Id> &columns, Id id);
+    Id_column note_user_afresh(uid_t u);
+    Id_column note_group_afresh(gid_t g);
     Columns<uid_t> users_;
     Columns<gid_t> groups_;
+    std::optional<std::pair<uid_t, Id_column>> last_user_;
+    std::optional<std::pair<gid_t, Id_column>> last_group_;
 };
 
 // Widens W for an entry with status ST, noting its ids in IDS.
