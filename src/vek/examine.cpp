@@ -685,17 +685,13 @@ Worker_pool::Task probe_task(const Examination_plan &plan, const char *const *na
     return [=, &plan](std::size_t task) {
         const std::size_t end = std::min(n, (task + 1) * task_size);
         const In_directory here(enter ? dir_fd : -1);
+        // From within the directory, a name is a path from the working one.
+        const char *from = here.entered() ? "" : dirname;
         for (std::size_t i = task * task_size; i < end; i++) {
-            if (here.entered() && names[i][0] != '/') {
-                Joined_name joined("", names[i]);
-                Probe &p = *new (probes + i) Probe;
-                probe(plan, names[i], Location{AT_FDCWD, names[i]}, joined, command_line_arg, p);
-                continue;
-            }
-            Joined_name joined(dirname, names[i]);
+            Joined_name joined(from, names[i]);
             // Made here, in the worker's cache, its status left to the call.
             Probe &p = *new (probes + i) Probe;
-            probe(plan, names[i], location_of(dir_fd, names[i], dirname, joined), joined,
+            probe(plan, names[i], location_of(dir_fd, names[i], from, joined), joined,
                   command_line_arg, p);
         }
     };
@@ -815,14 +811,29 @@ void Directory_scan::add(const char *name, Filetype type) {
     if (needed && pending_.size() >= batch() && settings.queries_in_flight > 1) send_to_workers();
 }
 
-void Directory_scan::take_in_flight() {
-    if (!in_flight_) return;
+std::unique_ptr<Examination> Directory_scan::landed(std::size_t &probed) {
+    if (!in_flight_) return nullptr;
     const Worker_pool::Outcome outcome = workers().wait();
-    Examination &sent = *in_flight_;
-    take_in(sent.indexes.data(), sent.probes,
-            probed_before(outcome, sent.indexes.size(), sent.task_size));
-    if (!outcome.ok()) xalloc_die();
-    spare_ = std::move(in_flight_);
+    std::unique_ptr<Examination> sent = std::move(in_flight_);
+    probed = probed_before(outcome, sent->indexes.size(), sent->task_size);
+    if (!outcome.ok()) {
+        // The entries before the task that ran out of memory are reported first.
+        take_in(sent->indexes.data(), sent->probes, probed);
+        xalloc_die();
+    }
+    return sent;
+}
+
+void Directory_scan::take_in_landed(std::unique_ptr<Examination> sent, std::size_t probed) {
+    if (!sent) return;
+    take_in(sent->indexes.data(), sent->probes, probed);
+    spare_ = std::move(sent);
+}
+
+void Directory_scan::take_in_flight() {
+    std::size_t probed = 0;
+    std::unique_ptr<Examination> sent = landed(probed);
+    take_in_landed(std::move(sent), probed);
 }
 
 Examination &Directory_scan::spare() {
@@ -836,17 +847,8 @@ void Directory_scan::send_to_workers() {
     // directories are walked: the totals found are kept as they are taken
     // in, and the walks look them up.
     if (plan_.total_size) take_in_flight();
-    std::unique_ptr<Examination> before;
     std::size_t probed = 0;
-    if (in_flight_) {
-        const Worker_pool::Outcome outcome = workers().wait();
-        before = std::move(in_flight_);
-        probed = probed_before(outcome, before->indexes.size(), before->task_size);
-        if (!outcome.ok()) {
-            take_in(before->indexes.data(), before->probes, probed);
-            xalloc_die();
-        }
-    }
+    std::unique_ptr<Examination> before = landed(probed);
     spare();
     std::unique_ptr<Examination> sent = std::move(spare_);
     sent->indexes.swap(pending_);
@@ -859,10 +861,7 @@ void Directory_scan::send_to_workers() {
                                command_line_arg_, sent->probes, sent->task_size, worth_entering()),
                     width());
     in_flight_ = std::move(sent);
-    if (before) {
-        take_in(before->indexes.data(), before->probes, probed);
-        spare_ = std::move(before);
-    }
+    take_in_landed(std::move(before), probed);
 }
 
 void Directory_scan::take_in(const std::uint32_t *indexes, Probe *probes, std::size_t n) {

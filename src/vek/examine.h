@@ -63,6 +63,12 @@ class Directory_scan {
     // Sends the waiting entries to the workers, after taking in those sent
     // before them.
     void send_to_workers();
+    // Waits for the batch in flight, if any, and returns it with the number
+    // of its entries PROBED; when a task ran out of memory, takes in those
+    // before it and exits.
+    std::unique_ptr<Examination> landed(std::size_t &probed);
+    // Takes in the PROBED entries of SENT, whose buffers are then kept.
+    void take_in_landed(std::unique_ptr<Examination> sent, std::size_t probed);
     // Waits for the entries on the workers and takes them in.
     void take_in_flight();
     // The examination kept for the next batch, made when there is none.
