@@ -787,9 +787,10 @@ bool Directory_scan::worth_entering() {
     // Not for a walk below a directory, whose reports name the paths it
     // found, nor for queries in flight one an entry. Nor under recursion,
     // whose jobs open paths from the working directory: a worker that could
-    // not move back would find them from the wrong place.
+    // not move back would find them from the wrong place. The way back is
+    // opened here, on the main thread, before any worker needs it.
     return dir_fd_ >= 0 && !dirname_.empty() && !plan_.total_size && !settings.recursive &&
-           !waits();
+           !waits() && home_directory() >= 0;
 }
 
 std::size_t Directory_scan::task_size() {
